@@ -1,4 +1,4 @@
-// Inlined into the page's head (make_page.py), so it runs whatever else arrives. Served, it asks
+// Inlined into the page's head (make_site.py), so it runs whatever else arrives. Served, it asks
 // for the module at once, so the module travels beside vellorin.js and is compiled as it arrives
 // (module.js takes the answer); opened from a folder, the browser fetches nothing, and
 // vellorin-module.js brings the module instead. When vellorin.js or the module does not arrive

@@ -1,9 +1,9 @@
-// Drawing with WebGL 2: the shaders, the one vertex buffer, and what web/gl.cpp hands over per
-// draw: points (square, of their size times the scale), lines (one pixel wide by WebGL's own line
-// rule, or wider quads from a scale of 1.5 up: a line two pixels wide is drawn here) and glyphs
-// (point sprites over glyphs.js's texture). Also the GL state the program sets, sent again to a
-// context that was lost and restored. Leaves the glyph texture to glyphs.js and the canvas's size
-// to canvas_size.js.
+// Drawing with WebGL 2: the programs (their shaders are programs.js's), the one vertex buffer,
+// and what web/gl.cpp hands over per draw: points (square, of their size times the scale), lines
+// (one pixel wide by WebGL's own line rule, or wider quads from a scale of 1.5 up: a line two
+// pixels wide is drawn here) and glyphs (point sprites over glyphs.js's texture). Also the GL
+// state the program sets, sent again to a context that was lost and restored. Leaves the glyph
+// texture to glyphs.js and the canvas's size to canvas_size.js.
 
 var LibraryVellorinDraw = {
   $VPDraw: {
@@ -23,29 +23,14 @@ var LibraryVellorinDraw = {
 
     drawing: function() { return VPDraw.gl && !VPDraw.lost; },
 
-    // A program compiled and linked; its status is asked for later (checked), so the GL can
-    // compile it meanwhile.
-    link: function(vs, fs) {
-      var gl = VPDraw.gl;
-      var program = gl.createProgram(), shaders = [];
-      [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]].forEach(function(s) {
-        var shader = gl.createShader(s[0]);
-        gl.shaderSource(shader, s[1]);
-        gl.compileShader(shader);
-        gl.attachShader(program, shader);
-        shaders.push(shader);
-      });
-      gl.linkProgram(program);
-      return { program: program, shaders: shaders, uniforms: {}, values: {}, viewport: null };  // values: those last set
-    },
-
-    // Whether the GL has finished compiling the programs, where it can tell without waiting; a GL
-    // that cannot tell is given until the module is in (`waited`), then waited for.
+    // Whether the GL has finished compiling the programs the first frame uses, where it can tell
+    // without waiting; a GL that cannot tell is given until the module is in (`waited`), then
+    // waited for.
     compiled: function(waited) {
       var gl = VPDraw.gl;
       var parallel = gl.getExtension('KHR_parallel_shader_compile');
       if (!parallel) return waited;
-      return [VPDraw.points, VPDraw.plain, VPDraw.wide].every(function(p) {
+      return [VPDraw.points, VPDraw.plain].every(function(p) {
         return gl.getProgramParameter(p.program, parallel.COMPLETION_STATUS_KHR);
       });
     },
@@ -66,100 +51,16 @@ var LibraryVellorinDraw = {
       VPDraw.finishGL();
     },
 
-    // The programs, handed to the GL to compile while the page goes on (finishGL takes them).
+    // The programs, being compiled by the GL while the page goes on (finishGL takes them).
     startPrograms: function() {
-      // Vertices arrive in clip space. Points are squares of their size in pixels (times the
-      // scale), centred as a desktop GL centres non-smooth points: odd sizes on a pixel centre,
-      // even sizes on a corner. A glyph vertex (negative size) is a square point sprite over the
-      // glyph's box, whose lower-left pixel is at floor(raster - origin), as glBitmap puts it; the
-      // fragment shader keeps the glyph's set pixels, at the raster position's depth.
-      // A point's size and place (or a line end's, whose size is 0 and which stays where it is),
-      // shared by the program for glyph runs and the one for plain points and lines.
-      var placePoint =
-        '    size = max(floor(aSize * uScale + 0.5), 1.0);\n' +
-        '    if (aSize > 0.0 && p.w > 0.0) {\n' +
-        '      vec2 w = uViewport.xy + (p.xy / p.w * 0.5 + 0.5) * uViewport.zw;\n' +
-        '      vec2 c = mod(size, 2.0) == 1.0 ? floor(w) + 0.5 : floor(w + 0.5);\n' +
-        '      p.xy = ((c - uViewport.xy) / uViewport.zw * 2.0 - 1.0) * p.w;\n' +
-        '    }\n';
-      var vs = '#version 300 es\n' +
-        'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
-        'uniform vec4 uViewport; uniform float uScale; uniform float uGlyphScale;\n' +
-        'uniform highp sampler2D uMetrics;\n' +
-        'out vec3 vColor; flat out vec4 vGlyph; flat out vec2 vCorner;\n' +
-        'void main() {\n' +
-        '  vec4 p = aPosition;\n' +
-        '  vGlyph = vec4(0.0); vCorner = vec2(0.0);\n' +
-        '  float size;\n' +
-        '  if (aSize < 0.0) {\n' +
-        '    int c = int(-aSize);\n' +
-        '    vec4 cell = texelFetch(uMetrics, ivec2(c, 0), 0);\n' +
-        '    vec2 origin = texelFetch(uMetrics, ivec2(c, 1), 0).xy;\n' +
-        '    vec2 corner = floor(vec2(p.x + p.w * uGlyphScale, p.y) - origin);\n' +
-        '    size = max(cell.z, cell.w);\n' +
-        '    size += mod(size - cell.z, 2.0);\n' +
-        '    vec2 centre = corner + vec2(cell.z, size) * 0.5;\n' +
-        '    p = vec4((centre - uViewport.xy) / uViewport.zw * 2.0 - 1.0, p.z, 1.0);\n' +
-        '    vGlyph = cell; vCorner = corner;\n' +
-        '  } else {\n' + placePoint +
-        '  }\n' +
-        '  gl_Position = p;\n' +
-        '  gl_PointSize = size;\n' +
-        '  vColor = aColor;\n' +
-        '}\n';
-      var fs = '#version 300 es\nprecision highp float;\n' +
-        'uniform highp sampler2D uAtlas;\n' +
-        'in vec3 vColor; flat in vec4 vGlyph; flat in vec2 vCorner; out vec4 color;\n' +
-        'void main() {\n' +
-        '  float alpha = 1.0;\n' +
-        '  if (vGlyph.z > 0.0) {\n' +
-        '    vec2 p = floor(gl_FragCoord.xy) - vCorner;\n' +
-        '    if (p.x < 0.0 || p.y < 0.0 || p.x >= vGlyph.z || p.y >= vGlyph.w) discard;\n' +
-        '    alpha = texelFetch(uAtlas, ivec2(vGlyph.x + p.x, vGlyph.y + vGlyph.w - 1.0 - p.y), 0).r;\n' +
-        '    if (alpha == 0.0) discard;\n' +
-        '  }\n' +
-        '  color = vec4(vColor, alpha);\n' +
-        '}\n';
-      // Runs without glyphs (most of the frame: the samples) skip the glyphs' texture look-ups.
-      var plainVs = '#version 300 es\n' +
-        'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
-        'uniform vec4 uViewport; uniform float uScale;\n' +
-        'out vec3 vColor;\n' +
-        'void main() {\n' +
-        '  vec4 p = aPosition;\n' +
-        '  float size;\n' +
-        '  {\n' + placePoint +
-        '  }\n' +
-        '  gl_Position = p;\n' +
-        '  gl_PointSize = size;\n' +
-        '  vColor = aColor;\n' +
-        '}\n';
-      var plainFs = '#version 300 es\nprecision highp float;\n' +
-        'in vec3 vColor; out vec4 color;\n' +
-        'void main() { color = vec4(vColor, 1.0); }\n';
-      // Lines wider than a pixel, one instance a line: a quad along it, as wide as the scale in
-      // the direction across its major axis, as a desktop GL widens aliased lines.
-      var wideVs = '#version 300 es\n' +
-        'in vec4 aFrom; in vec4 aTo; in vec3 aColor;\n' +
-        'uniform vec4 uViewport; uniform float uWidth;\n' +
-        'out vec3 vColor;\n' +
-        'void main() {\n' +
-        '  vec3 a = aFrom.xyz / aFrom.w, b = aTo.xyz / aTo.w;\n' +
-        '  vec2 d = (b.xy - a.xy) * uViewport.zw;\n' +
-        '  vec2 across = abs(d.x) >= abs(d.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);\n' +
-        '  int k = gl_VertexID;\n' +
-        '  vec3 e = (k == 1 || k == 2 || k == 4) ? b : a;\n' +
-        '  float side = (k == 2 || k == 4 || k == 5) ? 0.5 : -0.5;\n' +
-        '  gl_Position = vec4(e.xy + across * side * uWidth / uViewport.zw * 2.0, e.z, 1.0);\n' +
-        '  vColor = aColor;\n' +
-        '}\n';
-      var wideFs = '#version 300 es\nprecision mediump float;\n' +
-        'in vec3 vColor; out vec4 color;\n' +
-        'void main() { color = vec4(vColor, 1.0); }\n';
-      VPDraw.points = VPDraw.link(vs, fs);
-      VPDraw.plain = VPDraw.link(plainVs, plainFs);
-      VPDraw.wide = VPDraw.link(wideVs, wideFs);
-      VPDraw.gl.flush();  // the GL starts compiling now, not when the frame's commands go
+      // The page handed the first context's programs to the GL as soon as its style was in
+      // (programs.js); a context lost and restored gets them anew.
+      var early = window.vellorinGL;
+      var programs = early.programs || window.vellorinPrograms(VPDraw.gl);
+      early.programs = null;
+      VPDraw.points = programs.points;
+      VPDraw.plain = programs.plain;
+      VPDraw.wide = programs.wide;
       VPGlyphs.reset();
     },
 
@@ -167,7 +68,9 @@ var LibraryVellorinDraw = {
       var gl = VPDraw.gl;
       VPDraw.checked(VPDraw.points, ['uViewport', 'uScale', 'uGlyphScale', 'uMetrics', 'uAtlas']);
       VPDraw.checked(VPDraw.plain, ['uViewport', 'uScale']);
-      VPDraw.checked(VPDraw.wide, ['uViewport', 'uWidth']);
+      // Lines wider than a pixel come only with large canvases: their program, linked last, is
+      // waited for at its first use rather than before the first frame.
+      VPDraw.wide.unchecked = ['uViewport', 'uWidth'];
       VPDraw.blending = false;
       VPDraw.clearValues = [NaN, NaN, NaN, NaN];  // unknown: set at the first clear
       gl.useProgram(VPDraw.points.program);
@@ -182,7 +85,7 @@ var LibraryVellorinDraw = {
         gl.bindVertexArray(vao);
         gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
         var locations = list.map(function(a) {
-          var location = gl.getAttribLocation(program.program, a[0]);
+          var location = program.attributes.indexOf(a[0]);  // bound before linking (programs.js)
           gl.enableVertexAttribArray(location);
           gl.vertexAttribDivisor(location, divisor);
           return location;
@@ -243,6 +146,10 @@ var LibraryVellorinDraw = {
 
     use: function(p, vao) {
       if (VPDraw.current === p) return;
+      if (p.unchecked) {
+        VPDraw.checked(p, p.unchecked);
+        p.unchecked = null;
+      }
       VPDraw.current = p;
       VPDraw.gl.useProgram(p.program);
       VPDraw.gl.bindVertexArray(vao);
@@ -334,7 +241,7 @@ var LibraryVellorinDraw = {
       gl.drawArrays(kind === 1 ? gl.LINES : gl.POINTS, first, n);
     }
   },
-  vellorinDraw__deps: ['$VPGlyphs', '$VPSize'],
+  vellorinDraw__deps: ['$VPGlyphs'],
 };
 
 autoAddDeps(LibraryVellorinDraw, '$VPDraw');

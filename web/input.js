@@ -120,7 +120,7 @@ var LibraryVellorinInput = {
       });
     },
   },
-  $VPInput__deps: ['$VPMenus', '$VPSize', '$VPWindow'],
+  $VPInput__deps: ['$VPMenus', '$VPWindow'],
 
   vellorinKeyName: function(name, code, special) {
     (special ? VPInput.specialKeys : VPInput.namedKeys)[VPWindow.decode(name)] = code;

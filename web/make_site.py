@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the page and the files built with it into the site folder.
 
-    make_site.py SITE PAGE BOOT LOADER MODULE WORKER VERSION FILE...
+    make_site.py SITE PAGE INLINE LOADER MODULE WORKER VERSION FILE...
 
-- index.html: PAGE with BOOT in place of its <script src="boot.js">, inline, so it runs whatever
-  else arrives; the content policy allows that one script by its hash.
+- index.html: PAGE with each script of INLINE (paths joined by commas) inline in place of its
+  <script src="NAME">, so it runs without waiting for the network; the content policy allows each
+  by its hash.
 - vellorin.js and vellorin.wasm: emscripten's LOADER and MODULE, as they are. Served, the page
   fetches the module and compiles it while it arrives.
 - vellorin-module.js: the module as base64 text, for the page opened from a folder (file://),
@@ -32,21 +33,23 @@ def read(path):
         return f.read()
 
 
-def inline_boot(page, boot):
-    """The page with the boot script inline and its hash in the content policy."""
-    # Comment lines are for whoever reads boot.js; the page carries the code alone.
-    code = '\n' + '\n'.join(line for line in boot.splitlines() if not line.lstrip().startswith('//')) + '\n'
+def inline_script(page, name, script):
+    """The page with the script `name` inline and its hash in the content policy."""
+    # Comment lines are for whoever reads the script; the page carries the code alone.
+    code = '\n' + '\n'.join(line for line in script.splitlines() if not line.lstrip().startswith('//')) + '\n'
     digest = base64.b64encode(hashlib.sha256(code.encode('utf-8')).digest()).decode('ascii')
-    tag = '<script src="boot.js"></script>'
+    tag = '<script src="%s"></script>' % name
     if page.count(tag) != 1 or page.count("script-src 'self'") != 1:
         sys.exit('make_site.py: the page needs one %s and one script-src \'self\'' % tag)
     page = page.replace(tag, '<script>' + code + '</script>')
     return page.replace("script-src 'self'", "script-src 'self' 'sha256-%s'" % digest)
 
 
-def main(site, page, boot, loader, module, worker, version, files):
-    write(os.path.join(site, 'index.html'),
-          inline_boot(read(page).decode('utf-8'), read(boot).decode('utf-8')).encode('utf-8'))
+def main(site, page, inline, loader, module, worker, version, files):
+    text = read(page).decode('utf-8')
+    for path in inline.split(','):
+        text = inline_script(text, os.path.basename(path), read(path).decode('utf-8'))
+    write(os.path.join(site, 'index.html'), text.encode('utf-8'))
     write(os.path.join(site, 'vellorin.js'), read(loader))
     wasm = read(module)
     write(os.path.join(site, 'vellorin.wasm'), wasm)

@@ -1,5 +1,5 @@
-// The GLUT window on the page: made when the program creates it (title, WebGL 2 context, or the
-// page's notice that there is none), the animation-frame loop that calls the program's reshape
+// The GLUT window on the page: made when the program creates it (title, and the page's notice when
+// there is no WebGL 2 context), the animation-frame loop that calls the program's reshape
 // and display, and its end ("Sair"). Every call from the page into the program goes through
 // VPWindow.call. Served over http(s) it also offers the page for installing and for visits
 // without a network. Leaves the canvas's size to canvas_size.js, drawing to draw.js, the menus to
@@ -55,45 +55,32 @@ var LibraryVellorinWindow = {
       document.getElementById('nogl').hidden = false;
     },
 
-    // The window's size on the page: the size the program asked for, never more, shape kept.
-    shape: function(width, height) {
-      VPWindow.shaped = true;
-      VPSize.size = [width, height];
-      document.querySelector('main').style.flexBasis = width + 'px';
-      document.getElementById('window').style.maxWidth = width + 'px';
-      document.getElementById('canvas').style.aspectRatio = width + ' / ' + height;
-    },
-
-    // What the window needs before the program draws: its WebGL 2 context (or the page's notice
-    // that there is none), the shaders, the canvas's size and the glyphs. Made as soon as the
-    // loader runs, while the module is still on its way, one step a task, so that no step holds
-    // the page long; the module's program starts once all are done (whenPrepared).
+    // What the window needs before the program draws, past what the page began as soon as its
+    // style was in (the canvas's size, the WebGL 2 context and the shaders: programs.js): the page's
+    // notice if there is no context, and the glyphs. Made as soon as the loader runs, while the
+    // module is still on its way, one step a task, so that no step holds the page long; the
+    // module's program starts once all are done (whenPrepared).
     prepared: 0,  // steps done
-    shaped: false,
+    steps: null,
     waiting: [],  // what runs once the window is prepared
     prepare: function() {
-      var canvas = document.getElementById('canvas');
-      // The canvas gets its size before its context, which then never has to resize its
-      // buffers; the shaders compile while the glyphs are made and the module travels, and are
-      // waited for once the GL says they are done (KHR_parallel_shader_compile) or, where it
-      // cannot say, once the module is in.
-      var steps = [
+      // The shaders compile while the page is laid out, the glyphs are made (a few steps of
+      // their own, glyphs.js) and the module travels, and are waited for once the GL says they are
+      // done (KHR_parallel_shader_compile) or, where it cannot say, once the module is in.
+      var steps = VPWindow.steps = VPWindow.steps || [
         function() {
-          if (!VPWindow.shaped) VPWindow.shape(canvas.width, canvas.height);  // the page's size until the program's
           VPWindow.cp1252 = VPWindow.cp1252 || new TextDecoder('windows-1252');
-          VPSize.watchSize();  // GLUT calls reshape when the window is first shown and whenever its size changes
+          VPDraw.gl = window.vellorinGL.gl;
+          if (!VPDraw.gl) VPWindow.noWebGL();
+          else VPDraw.startPrograms();
         },
         function() {
-          VPDraw.gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
-          if (!VPDraw.gl) VPWindow.noWebGL();
-          else VPDraw.gl.getExtension('KHR_parallel_shader_compile');
+          if (VPDraw.gl) Array.prototype.splice.apply(steps, [VPWindow.prepared, 0].concat(VPGlyphs.prepareGlyphs()));
         },
-        function() { if (VPDraw.gl) VPDraw.startPrograms(); },
-        function() { if (VPDraw.gl) VPGlyphs.prepareGlyphs(); },
         function() { if (VPDraw.gl) VPDraw.finishGL(); },
       ];
-      // Shaders still compiling: the step waits, without holding the page.
-      if (steps[VPWindow.prepared] === steps[4] && VPDraw.gl && !VPDraw.compiled(VPWindow.waiting.length > 0)) {
+      // Shaders still compiling: the last step waits, without holding the page.
+      if (VPWindow.prepared === steps.length - 1 && VPDraw.gl && !VPDraw.compiled(VPWindow.waiting.length > 0)) {
         setTimeout(VPWindow.prepare, 4);
         return;
       }
@@ -114,7 +101,7 @@ var LibraryVellorinWindow = {
 
     focusCanvas: function() { document.getElementById('canvas').focus({ preventScroll: true }); },
   },
-  $VPWindow__deps: ['$VPDraw', '$VPGlyphs', '$VPMenus', '$VPSize'],
+  $VPWindow__deps: ['$VPDraw', '$VPGlyphs', '$VPMenus'],
 
   vellorinCreateWindow: function(width, height, title) {
     VPWindow.cp1252 = VPWindow.cp1252 || new TextDecoder('windows-1252');
@@ -122,14 +109,14 @@ var LibraryVellorinWindow = {
     window.vellorinStatus = VPWindow.status;
     VPWindow.offerOffline();
     var resized = width !== VPSize.size[0] || height !== VPSize.size[1];
-    VPWindow.shape(width, height);
+    VPSize.shape(width, height);
     if (!VPDraw.gl) return;
     if (resized) VPSize.fit();
     VPDraw.watchContext(document.getElementById('canvas'));
     VPInput.listen();
     VPWindow.focusCanvas();
   },
-  vellorinCreateWindow__deps: ['$VPDraw', '$VPInput', '$VPSize'],
+  vellorinCreateWindow__deps: ['$VPDraw', '$VPInput'],
 
   vellorinStartLoop: function() {
     VPMenus.buildHelp();
@@ -152,7 +139,7 @@ var LibraryVellorinWindow = {
     }
     requestAnimationFrame(frame);
   },
-  vellorinStartLoop__deps: ['$VPDraw', '$VPMenus', '$VPSize'],
+  vellorinStartLoop__deps: ['$VPDraw', '$VPMenus'],
 };
 
 autoAddDeps(LibraryVellorinWindow, '$VPWindow');

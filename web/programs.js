@@ -1,0 +1,131 @@
+// Inlined into the page's head after boot.js (make_site.py): the WebGL 2 context and the three
+// programs draw.js draws with, handed to the GL before the stylesheet, the loader and the module
+// arrive, so that the GL compiles the shaders while they travel. window.js puts this canvas in
+// the page's place for it; draw.js takes the programs (vellorinGL), and links them again with
+// vellorinPrograms for a context lost and restored. No context: the page says why (window.js).
+(function() {
+  // The programs for glyph runs (points), for plain points and one-pixel lines (plain) and for
+  // wider lines (wide), each compiled and linked; their status is asked for later (draw.js), so
+  // the GL can compile them meanwhile.
+  window.vellorinPrograms = function(gl) {
+    // Vertices arrive in clip space. Points are squares of their size in pixels (times the
+    // scale), centred as a desktop GL centres non-smooth points: odd sizes on a pixel centre,
+    // even sizes on a corner. A glyph vertex (negative size) is a square point sprite over the
+    // glyph's box, whose lower-left pixel is at floor(raster - origin), as glBitmap puts it; the
+    // fragment shader keeps the glyph's set pixels, at the raster position's depth.
+    // A point's size and place (or a line end's, whose size is 0 and which stays where it is),
+    // shared by the program for glyph runs and the one for plain points and lines.
+    var placePoint =
+      '    size = max(floor(aSize * uScale + 0.5), 1.0);\n' +
+      '    if (aSize > 0.0 && p.w > 0.0) {\n' +
+      '      vec2 w = uViewport.xy + (p.xy / p.w * 0.5 + 0.5) * uViewport.zw;\n' +
+      '      vec2 c = mod(size, 2.0) == 1.0 ? floor(w) + 0.5 : floor(w + 0.5);\n' +
+      '      p.xy = ((c - uViewport.xy) / uViewport.zw * 2.0 - 1.0) * p.w;\n' +
+      '    }\n';
+    var vs = '#version 300 es\n' +
+      'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
+      'uniform vec4 uViewport; uniform float uScale; uniform float uGlyphScale;\n' +
+      'uniform highp sampler2D uMetrics;\n' +
+      'out vec3 vColor; flat out vec4 vGlyph; flat out vec2 vCorner;\n' +
+      'void main() {\n' +
+      '  vec4 p = aPosition;\n' +
+      '  vGlyph = vec4(0.0); vCorner = vec2(0.0);\n' +
+      '  float size;\n' +
+      '  if (aSize < 0.0) {\n' +
+      '    int c = int(-aSize);\n' +
+      '    vec4 cell = texelFetch(uMetrics, ivec2(c, 0), 0);\n' +
+      '    vec2 origin = texelFetch(uMetrics, ivec2(c, 1), 0).xy;\n' +
+      '    vec2 corner = floor(vec2(p.x + p.w * uGlyphScale, p.y) - origin);\n' +
+      '    size = max(cell.z, cell.w);\n' +
+      '    size += mod(size - cell.z, 2.0);\n' +
+      '    vec2 centre = corner + vec2(cell.z, size) * 0.5;\n' +
+      '    p = vec4((centre - uViewport.xy) / uViewport.zw * 2.0 - 1.0, p.z, 1.0);\n' +
+      '    vGlyph = cell; vCorner = corner;\n' +
+      '  } else {\n' + placePoint +
+      '  }\n' +
+      '  gl_Position = p;\n' +
+      '  gl_PointSize = size;\n' +
+      '  vColor = aColor;\n' +
+      '}\n';
+    var fs = '#version 300 es\nprecision highp float;\n' +
+      'uniform highp sampler2D uAtlas;\n' +
+      'in vec3 vColor; flat in vec4 vGlyph; flat in vec2 vCorner; out vec4 color;\n' +
+      'void main() {\n' +
+      '  float alpha = 1.0;\n' +
+      '  if (vGlyph.z > 0.0) {\n' +
+      '    vec2 p = floor(gl_FragCoord.xy) - vCorner;\n' +
+      '    if (p.x < 0.0 || p.y < 0.0 || p.x >= vGlyph.z || p.y >= vGlyph.w) discard;\n' +
+      '    alpha = texelFetch(uAtlas, ivec2(vGlyph.x + p.x, vGlyph.y + vGlyph.w - 1.0 - p.y), 0).r;\n' +
+      '    if (alpha == 0.0) discard;\n' +
+      '  }\n' +
+      '  color = vec4(vColor, alpha);\n' +
+      '}\n';
+    // Runs without glyphs (most of the frame: the samples) skip the glyphs' texture look-ups.
+    var plainVs = '#version 300 es\n' +
+      'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
+      'uniform vec4 uViewport; uniform float uScale;\n' +
+      'out vec3 vColor;\n' +
+      'void main() {\n' +
+      '  vec4 p = aPosition;\n' +
+      '  float size;\n' +
+      '  {\n' + placePoint +
+      '  }\n' +
+      '  gl_Position = p;\n' +
+      '  gl_PointSize = size;\n' +
+      '  vColor = aColor;\n' +
+      '}\n';
+    var plainFs = '#version 300 es\nprecision highp float;\n' +
+      'in vec3 vColor; out vec4 color;\n' +
+      'void main() { color = vec4(vColor, 1.0); }\n';
+    // Lines wider than a pixel, one instance a line: a quad along it, as wide as the scale in
+    // the direction across its major axis, as a desktop GL widens aliased lines.
+    var wideVs = '#version 300 es\n' +
+      'in vec4 aFrom; in vec4 aTo; in vec3 aColor;\n' +
+      'uniform vec4 uViewport; uniform float uWidth;\n' +
+      'out vec3 vColor;\n' +
+      'void main() {\n' +
+      '  vec3 a = aFrom.xyz / aFrom.w, b = aTo.xyz / aTo.w;\n' +
+      '  vec2 d = (b.xy - a.xy) * uViewport.zw;\n' +
+      '  vec2 across = abs(d.x) >= abs(d.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);\n' +
+      '  int k = gl_VertexID;\n' +
+      '  vec3 e = (k == 1 || k == 2 || k == 4) ? b : a;\n' +
+      '  float side = (k == 2 || k == 4 || k == 5) ? 0.5 : -0.5;\n' +
+      '  gl_Position = vec4(e.xy + across * side * uWidth / uViewport.zw * 2.0, e.z, 1.0);\n' +
+      '  vColor = aColor;\n' +
+      '}\n';
+    var wideFs = '#version 300 es\nprecision mediump float;\n' +
+      'in vec3 vColor; out vec4 color;\n' +
+      'void main() { color = vec4(vColor, 1.0); }\n';
+    // Each attribute at the place of its name in `attributes`, so that nothing asks the GL for
+    // it before the program is used.
+    var link = function(vs, fs, attributes) {
+      var program = gl.createProgram(), shaders = [];
+      attributes.forEach(function(name, k) { gl.bindAttribLocation(program, k, name); });
+      [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]].forEach(function(s) {
+        var shader = gl.createShader(s[0]);
+        gl.shaderSource(shader, s[1]);
+        gl.compileShader(shader);
+        gl.attachShader(program, shader);
+        shaders.push(shader);
+      });
+      gl.linkProgram(program);
+      return { program: program, shaders: shaders, attributes: attributes, uniforms: {}, values: {}, viewport: null };  // values: those last set
+    };
+    var vertex = ['aPosition', 'aColor', 'aSize'];
+    var programs = { points: link(vs, fs, vertex), plain: link(plainVs, plainFs, vertex),
+                     wide: link(wideVs, wideFs, ['aFrom', 'aColor', 'aTo']) };
+    gl.flush();  // the GL starts compiling now, not when the frame's commands go
+    return programs;
+  };
+
+  // The page's size for the canvas until the program asks for its own (window.js), so the context
+  // is made at the canvas's size and need not resize its buffers behind the shaders' compiling.
+  var canvas = document.getElementById('canvas');
+  VPSize.shape(canvas.width, canvas.height);
+  VPSize.watchSize();  // GLUT calls reshape when the window is first shown and whenever its size changes
+  var gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
+  window.vellorinGL = { gl: gl, programs: null };
+  if (!gl) return;
+  gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
+  window.vellorinGL.programs = window.vellorinPrograms(gl);
+})();
