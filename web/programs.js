@@ -126,6 +126,11 @@
   var gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
   window.vellorinGL = { gl: gl, programs: null };
   if (!gl) return;
+  // Until the program's first frame the canvas shows the page's background, as it did before it
+  // had a context: an opaque context starts black.
+  var background = getComputedStyle(document.body).backgroundColor.match(/[\d.]+/g) || [255, 255, 255];
+  gl.clearColor(background[0] / 255, background[1] / 255, background[2] / 255, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
   gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
   window.vellorinGL.programs = window.vellorinPrograms(gl);
 })();
