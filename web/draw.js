@@ -12,6 +12,8 @@ var LibraryVellorinDraw = {
     points: null,      // the program for runs with glyphs, with its uniforms
     plain: null,       // the program for points and one-pixel lines without glyphs
     wide: null,        // the program for lines wider than a pixel
+    buffer: null,      // the one vertex buffer
+    stride: 8 * 4,     // its bytes a vertex
     vaos: null,
     blending: false,   // whether blending is on in the context
     clearValues: null, // the context's clear colour (r, g, b) and depth, as last set
@@ -56,54 +58,65 @@ var LibraryVellorinDraw = {
       // The page handed the first context's programs to the GL as soon as its style was in
       // (programs.js); a context lost and restored gets them anew.
       var early = window.vellorinGL;
-      var programs = early.programs || window.vellorinPrograms(VPDraw.gl);
+      var programs = early.programs || window.vellorinPrograms(VPDraw.gl, ['points', 'plain']);
       early.programs = null;
       VPDraw.points = programs.points;
       VPDraw.plain = programs.plain;
-      VPDraw.wide = programs.wide;
+      VPDraw.wide = null;
       VPGlyphs.reset();
+    },
+
+    // Lines wider than a pixel come only with large canvases: their program goes to the GL once
+    // the first frame's are linked, where the canvas is that large, else at its first use, and is
+    // waited for at its first use.
+    startWide: function() {
+      var stride = VPDraw.stride;
+      VPDraw.wide = window.vellorinPrograms(VPDraw.gl, ['wide']).wide;
+      VPDraw.wide.unchecked = ['uViewport', 'uWidth'];
+      VPDraw.vaos.wide = VPDraw.attributes(VPDraw.wide, [['aFrom', 4, 0, 2 * stride], ['aColor', 3, 16, 2 * stride], ['aTo', 4, stride, 2 * stride]], 1);
+      VPDraw.current = null;  // the vertex array bound is the new one
+    },
+
+    // A program's vertex array over the one buffer; point(offset) aims its attributes at the
+    // vertices there.
+    attributes: function(program, list, divisor) {
+      var gl = VPDraw.gl, stride = VPDraw.stride;
+      var vao = gl.createVertexArray();
+      gl.bindVertexArray(vao);
+      gl.bindBuffer(gl.ARRAY_BUFFER, VPDraw.buffer);
+      var locations = list.map(function(a) {
+        var location = program.attributes.indexOf(a[0]);  // bound before linking (programs.js)
+        gl.enableVertexAttribArray(location);
+        gl.vertexAttribDivisor(location, divisor);
+        return location;
+      });
+      program.point = function(offset) {
+        for (var k = 0; k < list.length; ++k) {
+          var a = list[k];
+          gl.vertexAttribPointer(locations[k], a[1], gl.FLOAT, false, a[3] || stride, offset + a[2]);
+        }
+      };
+      program.point(0);
+      return vao;
     },
 
     finishGL: function() {
       var gl = VPDraw.gl;
       VPDraw.checked(VPDraw.points, ['uViewport', 'uScale', 'uGlyphScale', 'uMetrics', 'uAtlas']);
       VPDraw.checked(VPDraw.plain, ['uViewport', 'uScale']);
-      // Lines wider than a pixel come only with large canvases: their program, linked last, is
-      // waited for at its first use rather than before the first frame.
-      VPDraw.wide.unchecked = ['uViewport', 'uWidth'];
       VPDraw.blending = false;
       VPDraw.clearValues = [NaN, NaN, NaN, NaN];  // unknown: set at the first clear
       gl.useProgram(VPDraw.points.program);
       gl.uniform1i(VPDraw.points.uniforms.uMetrics, 0);
       gl.uniform1i(VPDraw.points.uniforms.uAtlas, 1);
       // One buffer for every draw; each program reads it through its own vertex array.
-      var buffer = gl.createBuffer();
-      var stride = 8 * 4;
-      // Each program's vertex array; point(offset) aims its attributes at the vertices there.
-      var attributes = function(program, list, divisor) {
-        var vao = gl.createVertexArray();
-        gl.bindVertexArray(vao);
-        gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-        var locations = list.map(function(a) {
-          var location = program.attributes.indexOf(a[0]);  // bound before linking (programs.js)
-          gl.enableVertexAttribArray(location);
-          gl.vertexAttribDivisor(location, divisor);
-          return location;
-        });
-        program.point = function(offset) {
-          for (var k = 0; k < list.length; ++k) {
-            var a = list[k];
-            gl.vertexAttribPointer(locations[k], a[1], gl.FLOAT, false, a[3] || stride, offset + a[2]);
-          }
-        };
-        program.point(0);
-        return vao;
-      };
+      VPDraw.buffer = gl.createBuffer();
       VPDraw.vaos = {
-        points: attributes(VPDraw.points, [['aPosition', 4, 0], ['aColor', 3, 16], ['aSize', 1, 28]], 0),
-        plain: attributes(VPDraw.plain, [['aPosition', 4, 0], ['aColor', 3, 16], ['aSize', 1, 28]], 0),
-        wide: attributes(VPDraw.wide, [['aFrom', 4, 0, 2 * stride], ['aColor', 3, 16, 2 * stride], ['aTo', 4, stride, 2 * stride]], 1),
+        points: VPDraw.attributes(VPDraw.points, [['aPosition', 4, 0], ['aColor', 3, 16], ['aSize', 1, 28]], 0),
+        plain: VPDraw.attributes(VPDraw.plain, [['aPosition', 4, 0], ['aColor', 3, 16], ['aSize', 1, 28]], 0),
+        wide: null,
       };
+      if (Math.round(VPSize.scale) > 1) VPDraw.startWide();
       VPDraw.current = null;
       VPDraw.capacity = VPDraw.cursor = 0;
       var s = VPDraw.state;
@@ -223,6 +236,7 @@ var LibraryVellorinDraw = {
         if (blend) gl.enable(gl.BLEND); else gl.disable(gl.BLEND);
       }
       if (kind === 1 && width > 1) {
+        if (!VPDraw.wide) VPDraw.startWide();
         VPDraw.use(VPDraw.wide, VPDraw.vaos.wide);
         VPDraw.wide.point(first * 32);
         VPDraw.viewport(VPDraw.wide);

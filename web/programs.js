@@ -4,10 +4,10 @@
 // the page's place for it; draw.js takes the programs (vellorinGL), and links them again with
 // vellorinPrograms for a context lost and restored. No context: the page says why (window.js).
 (function() {
-  // The programs for glyph runs (points), for plain points and one-pixel lines (plain) and for
-  // wider lines (wide), each compiled and linked; their status is asked for later (draw.js), so
-  // the GL can compile them meanwhile.
-  window.vellorinPrograms = function(gl) {
+  // The programs `names` of those for glyph runs (points), for plain points and one-pixel lines
+  // (plain) and for wider lines (wide), each compiled and linked; their status is asked for later
+  // (draw.js), so the GL can compile them meanwhile.
+  window.vellorinPrograms = function(gl, names) {
     // Vertices arrive in clip space. Points are squares of their size in pixels (times the
     // scale), centred as a desktop GL centres non-smooth points: odd sizes on a pixel centre,
     // even sizes on a corner. A glyph vertex (negative size) is a square point sprite over the
@@ -112,8 +112,10 @@
       return { program: program, shaders: shaders, attributes: attributes, uniforms: {}, values: {}, viewport: null };  // values: those last set
     };
     var vertex = ['aPosition', 'aColor', 'aSize'];
-    var programs = { points: link(vs, fs, vertex), plain: link(plainVs, plainFs, vertex),
-                     wide: link(wideVs, wideFs, ['aFrom', 'aColor', 'aTo']) };
+    var sources = { points: [vs, fs, vertex], plain: [plainVs, plainFs, vertex],
+                    wide: [wideVs, wideFs, ['aFrom', 'aColor', 'aTo']] };
+    var programs = {};
+    names.forEach(function(name) { programs[name] = link.apply(null, sources[name]); });
     gl.flush();  // the GL starts compiling now, not when the frame's commands go
     return programs;
   };
@@ -132,5 +134,6 @@
   gl.clearColor(background[0] / 255, background[1] / 255, background[2] / 255, 1);
   gl.clear(gl.COLOR_BUFFER_BIT);
   gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
-  window.vellorinGL.programs = window.vellorinPrograms(gl);
+  // Wider lines come only with large canvases, after the first frame's programs (draw.js).
+  window.vellorinGL.programs = window.vellorinPrograms(gl, ['points', 'plain']);
 })();
