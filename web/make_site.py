@@ -6,8 +6,10 @@
 - index.html: PAGE with each script of INLINE (paths joined by commas) inline in place of its
   <script src="NAME">, so it runs without waiting for the network; the content policy allows each
   by its hash.
-- vellorin.js and vellorin.wasm: emscripten's LOADER and MODULE, as they are. Served, the page
-  fetches the module and compiles it while it arrives.
+- vellorin.js and vellorin.wasm: emscripten's LOADER and MODULE, as they are, the loader with a
+  first line that asks the browser to compile all its functions as it arrives (nearly all run as
+  the page starts), which Chromium does off the page's thread instead of one by one at their
+  first call. Served, the page fetches the module and compiles it while it arrives.
 - vellorin-module.js: the module as base64 text, for the page opened from a folder (file://),
   where a browser fetches nothing; a served page never asks for it.
 - sw.js: WORKER with its version and its list of FILEs (paths within SITE, the files a visit
@@ -50,7 +52,7 @@ def main(site, page, inline, loader, module, worker, version, files):
     for path in inline.split(','):
         text = inline_script(text, os.path.basename(path), read(path).decode('utf-8'))
     write(os.path.join(site, 'index.html'), text.encode('utf-8'))
-    write(os.path.join(site, 'vellorin.js'), read(loader))
+    write(os.path.join(site, 'vellorin.js'), b'//# allFunctionsCalledOnLoad\n' + read(loader))
     wasm = read(module)
     write(os.path.join(site, 'vellorin.wasm'), wasm)
     write(os.path.join(site, 'vellorin-module.js'),
