@@ -612,6 +612,10 @@ const special = {
       const index = path.join(folder, 'index.html'), worker = path.join(folder, 'sw.js');
       fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="build" content="second">\n<title>'));
       fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(first, `${first}-second`));
+      // A build deployed later than the copy the browser has: the server's Last-Modified counts
+      // whole seconds, and a worker checked within the second of the copy would get "not modified".
+      const later = new Date(Date.now() + 2000);
+      for (const file of [index, worker]) fs.utimesSync(file, later, later);
       for (const want of ['first', 'second']) {
         if (want === 'second') {
           await page.waitForFunction(async (name) => (await caches.keys()).join() === name, { timeout: TIMEOUT, polling: 500 }, `${first}-second`);
