@@ -24,14 +24,8 @@ var VPSize = {
   fit: function() {
     var canvas = document.getElementById('canvas');
     var ratio = VPSize.ratio = window.devicePixelRatio || 1;
-    var room = Math.min(document.getElementById('window').clientWidth, VPSize.size[0]);
-    // Layout keeps sizes in 64ths of a CSS pixel: a size is whole device pixels only if it is
-    // such a 64th too (at a ratio of 3, whole CSS pixels; at 2.75, multiples of 11 device pixels).
-    var whole = function(d) { var c = d / ratio * 64; return Math.abs(c - Math.round(c)) < 1e-6; };
-    var w = Math.max(1, Math.floor(room * ratio + 1e-6));
-    for (var k = 0; k < 64 && w > 1 && !whole(w); ++k) --w;
-    var h = Math.max(1, Math.round(w * VPSize.size[1] / VPSize.size[0]));
-    for (var k = 1; k < 64 && !whole(h); ++k) h += (k % 2 ? k : -k);  // the nearest such height
+    var size = VPSize.pixelSize(document.getElementById('window').clientWidth, ratio);
+    var w = size[0], h = size[1];
     var css = [w / ratio + 'px', h / ratio + 'px'];
     if (!VPSize.css || VPSize.css[0] !== css[0] || VPSize.css[1] !== css[1]) {
       VPSize.css = css;
@@ -49,6 +43,19 @@ var VPSize = {
     canvas.width = w;
     canvas.height = h;
     VPSize.reshapePending = true;
+  },
+
+  // The canvas's backing store, in device pixels, where the page offers `room` CSS pixels across.
+  // Layout keeps sizes in 64ths of a CSS pixel: a size is whole device pixels only if it is such a
+  // 64th too (at a ratio of 3, whole CSS pixels; at 2.75, multiples of 11 device pixels).
+  pixelSize: function(room, ratio) {
+    room = Math.min(room, VPSize.size[0]);
+    var whole = function(d) { var c = d / ratio * 64; return Math.abs(c - Math.round(c)) < 1e-6; };
+    var w = Math.max(1, Math.floor(room * ratio + 1e-6));
+    for (var k = 0; k < 64 && w > 1 && !whole(w); ++k) --w;
+    var h = Math.max(1, Math.round(w * VPSize.size[1] / VPSize.size[0]));
+    for (var k = 1; k < 64 && !whole(h); ++k) h += (k % 2 ? k : -k);  // the nearest such height
+    return [w, h];
   },
 
   watchSize: function() {

@@ -26,15 +26,17 @@ var LibraryVellorinDraw = {
     drawing: function() { return VPDraw.gl && !VPDraw.lost; },
 
     // Whether the GL has finished compiling the programs the first frame uses, where it can tell
-    // without waiting; a GL that cannot tell is given until the module is in (`waited`), then
+    // without waiting: it says so (KHR_parallel_shader_compile), or it has passed the fence set
+    // after them; a GL that can do neither is given until the module is in (`waited`), then
     // waited for.
     compiled: function(waited) {
-      var gl = VPDraw.gl;
+      var gl = VPDraw.gl, programs = [VPDraw.points, VPDraw.plain];
       var parallel = gl.getExtension('KHR_parallel_shader_compile');
-      if (!parallel) return waited;
-      return [VPDraw.points, VPDraw.plain].every(function(p) {
-        return gl.getProgramParameter(p.program, parallel.COMPLETION_STATUS_KHR);
-      });
+      if (parallel) {
+        return programs.every(function(p) { return gl.getProgramParameter(p.program, parallel.COMPLETION_STATUS_KHR); });
+      }
+      var fence = VPDraw.points.fence;
+      return fence ? gl.getSyncParameter(fence, gl.SYNC_STATUS) === gl.SIGNALED : waited;
     },
 
     checked: function(p, names) {
@@ -72,6 +74,7 @@ var LibraryVellorinDraw = {
     startWide: function() {
       var stride = VPDraw.stride;
       VPDraw.wide = window.vellorinPrograms(VPDraw.gl, ['wide']).wide;
+      VPDraw.gl.deleteSync(VPDraw.wide.fence);  // taken at its first use, done or not
       VPDraw.wide.unchecked = ['uViewport', 'uWidth'];
       VPDraw.vaos.wide = VPDraw.attributes(VPDraw.wide, [['aFrom', 4, 0, 2 * stride], ['aColor', 3, 16, 2 * stride], ['aTo', 4, stride, 2 * stride]], 1);
       VPDraw.current = null;  // the vertex array bound is the new one
@@ -104,6 +107,8 @@ var LibraryVellorinDraw = {
       var gl = VPDraw.gl;
       VPDraw.checked(VPDraw.points, ['uViewport', 'uScale', 'uGlyphScale', 'uMetrics', 'uAtlas']);
       VPDraw.checked(VPDraw.plain, ['uViewport', 'uScale']);
+      if (VPDraw.points.fence) gl.deleteSync(VPDraw.points.fence);
+      VPDraw.points.fence = VPDraw.plain.fence = null;
       VPDraw.blending = false;
       VPDraw.clearValues = [NaN, NaN, NaN, NaN];  // unknown: set at the first clear
       gl.useProgram(VPDraw.points.program);
@@ -221,14 +226,13 @@ var LibraryVellorinDraw = {
     var base = VPDraw.cursor;
     VPDraw.cursor += count;
     gl.bufferSubData(gl.ARRAY_BUFFER, base * 32, HEAPF32, vertices >> 2, count * 8);
-    var glyphScale = VPGlyphs.scaleFor(VPSize.scale);
-    if (VPGlyphs.glyphScale !== glyphScale) VPGlyphs.makeGlyphs(glyphScale);
     var width = Math.round(VPSize.scale);
     var run = runs >> 2;
     for (var r = 0; r < runCount; ++r, run += 2) {
       var first = HEAP32[run], kind = HEAP32[run + 1];
       var n = (r + 1 < runCount ? HEAP32[run + 2] : count) - first;
       if (n <= 0) continue;
+      if (kind === 2) VPGlyphs.cover((vertices >> 2) + first * 8, n);
       first += base;
       var blend = kind === 2 && VPGlyphs.blended;
       if (blend !== VPDraw.blending) {

@@ -1,7 +1,8 @@
 // The text the program draws with glutBitmapCharacter, as a texture of glyphs and their boxes:
 // GLUT's own bitmap font (handed over by web/glut.cpp) where the scale is 1, else the serif face
-// at 24 pixels times the scale, which stays crisp. Made again when the scale changes; draw.js
-// draws the glyph vertices with it.
+// at 24 pixels times the scale, which stays crisp. The serif face is drawn for the characters the
+// program draws (at first the lower-case letters its points are labelled with) and made again with
+// any other it draws, and with all when the scale changes; draw.js draws the glyph vertices with it.
 
 var LibraryVellorinGlyphs = {
   $VPGlyphs: {
@@ -9,6 +10,8 @@ var LibraryVellorinGlyphs = {
     glyphScale: 0,     // the scale the glyph texture was made for (0: none yet)
     blended: false,    // whether the glyphs are blended (the serif face's edges) or opaque bitmaps
     glyphTextures: null,
+    wanted: null,      // the characters the serif face is made for (1 each), those drawn among them
+    made: null,        // the characters the texture holds (1 each)
 
     // New textures for a new context (at start, or restored after a loss); the glyphs are made
     // again at the next draw.
@@ -28,8 +31,17 @@ var LibraryVellorinGlyphs = {
       return scale !== 1 && VPGlyphs.glyphScale !== scale ? VPGlyphs.glyphSteps(scale) : [];
     },
 
-    makeGlyphs: function(scale) {
-      VPGlyphs.glyphSteps(scale).forEach(function(step) { step(); });
+    // Before a run of `count` vertices from `vertex` (an index into HEAPF32) is drawn: the glyphs
+    // for the canvas's scale, with every character among them.
+    cover: function(vertex, count) {
+      var scale = VPGlyphs.scaleFor(VPSize.scale), missing = VPGlyphs.glyphScale !== scale;
+      if (scale !== 1) {
+        for (var k = 0; k < count; ++k, vertex += 8) {
+          var c = -HEAPF32[vertex + 7];  // minus the character code in place of the size (web/platform.h)
+          if (c > 0 && !VPGlyphs.made[c]) missing = VPGlyphs.wanted[c] = 1;
+        }
+      }
+      if (missing) VPGlyphs.glyphSteps(scale).forEach(function(step) { step(); });
     },
 
     // The glyph texture and the glyphs' boxes, for the current scale: GLUT's bitmaps where the
@@ -40,6 +52,11 @@ var LibraryVellorinGlyphs = {
     glyphSteps: function(scale) {
       var gl = VPDraw.gl, font = VPGlyphs.font;
       var bitmaps = scale === 1;
+      if (!VPGlyphs.wanted) {
+        VPGlyphs.wanted = new Uint8Array(256);
+        for (var c = 97; c <= 122; ++c) VPGlyphs.wanted[c] = 1;  // 'a' .. 'z'
+      }
+      var made = new Uint8Array(256);
       var boxes = [], atlasWidth = 1024, x = 0, y = 0, shelf = 0;
       var place = function(box) {
         if (x + box.w > atlasWidth) { x = 0; y += shelf; shelf = 0; }
@@ -54,6 +71,11 @@ var LibraryVellorinGlyphs = {
           ctx.font = face;
         }
         for (var c = from; c < to; ++c) {
+          if (!VPGlyphs.wanted[c]) {
+            boxes.push(null);
+            continue;
+          }
+          made[c] = 1;
           var text = c < 32 ? ' ' : VPWindow.cp1252.decode(new Uint8Array([c]));
           var m = ctx.measureText(text);
           var left = Math.ceil(m.actualBoundingBoxLeft || 0), right = Math.ceil(m.actualBoundingBoxRight || 0);
@@ -83,7 +105,7 @@ var LibraryVellorinGlyphs = {
           });
         });
       } else {
-        steps.push(function() { measure(0, 128); }, function() { measure(128, 256); });
+        steps.push(function() { measure(0, 256); });
         steps.push(function() {
           var atlasHeight = y + shelf;
           atlas = new Uint8Array(atlasWidth * atlasHeight);
@@ -91,7 +113,7 @@ var LibraryVellorinGlyphs = {
           ctx.canvas.height = atlasHeight;
           ctx.font = face;  // resizing the canvas reset it
           ctx.fillStyle = '#fff';
-          boxes.forEach(function(b) { ctx.fillText(b.text, b.x + b.ox, b.y + 1 + b.up); });
+          boxes.forEach(function(b) { if (b) ctx.fillText(b.text, b.x + b.ox, b.y + 1 + b.up); });
           var rgba = ctx.getImageData(0, 0, atlasWidth, atlasHeight).data;
           for (var k = 0; k < atlas.length; ++k) atlas[k] = rgba[k * 4 + 3];
         });
@@ -100,6 +122,7 @@ var LibraryVellorinGlyphs = {
         var atlasHeight = atlas.length / atlasWidth;
         var metrics = new Float32Array(256 * 2 * 4);
         boxes.forEach(function(b, c) {
+          if (!b) return;
           metrics.set([b.x, b.y, b.w, b.h], c * 4);
           metrics.set([b.ox, b.oy, 0, 0], (256 + c) * 4);
         });
@@ -117,6 +140,7 @@ var LibraryVellorinGlyphs = {
         VPGlyphs.blended = !bitmaps;
         gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
         VPGlyphs.glyphScale = scale;
+        VPGlyphs.made = bitmaps ? new Uint8Array(256).fill(1) : made;
       });
       return steps;
     },

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes the page and the files built with it into the site folder.
 
-    make_site.py SITE PAGE INLINE LOADER MODULE WORKER VERSION FILE...
+    make_site.py SITE PAGE STYLE INLINE LOADER MODULE WORKER VERSION FILE...
 
-- index.html: PAGE with each script of INLINE (paths joined by commas) inline in place of its
-  <script src="NAME">, so it runs without waiting for the network; the content policy allows each
-  by its hash.
-- vellorin.js and vellorin.wasm: emscripten's LOADER and MODULE, as they are, the loader with a
-  first line that asks the browser to compile all its functions as it arrives (nearly all run as
-  the page starts), which Chromium does off the page's thread instead of one by one at their
-  first call. Served, the page fetches the module and compiles it while it arrives.
+- index.html: PAGE with its style (STYLE, in place of its <link rel="stylesheet">), each script of
+  INLINE (paths joined by commas) and emscripten's LOADER (in place of <script src="vellorin.js">)
+  inline, so that the page is one trip over the network and everything in it runs as soon as it
+  is parsed; the content policy allows each by its hash. The loader keeps a first line that asks
+  the browser to compile all its functions at once (nearly all run as the page starts) instead of
+  one by one at their first call.
+- vellorin.wasm: emscripten's MODULE, as it is. Served, the page asks for it from its head and
+  compiles it while it arrives: the only trip after the page's.
 - vellorin-module.js: the module as base64 text, for the page opened from a folder (file://),
   where a browser fetches nothing; a served page never asks for it.
 - sw.js: WORKER with its version and its list of FILEs (paths within SITE, the files a visit
@@ -35,24 +36,41 @@ def read(path):
         return f.read()
 
 
-def inline_script(page, name, script):
-    """The page with the script `name` inline and its hash in the content policy."""
-    # Comment lines are for whoever reads the script; the page carries the code alone.
-    code = '\n' + '\n'.join(line for line in script.splitlines() if not line.lstrip().startswith('//')) + '\n'
+# Comments are for whoever reads the source; the page carries the code alone.
+def code_only(script, keep=''):
+    """The script without its comment lines, `keep` first."""
+    return '\n' + keep + '\n'.join(line for line in script.splitlines() if not line.lstrip().startswith('//')) + '\n'
+
+
+def style_only(style):
+    """The style without its comments and blank lines."""
+    text = re.sub(r'/\*.*?\*/', '', style, flags=re.S)
+    return '\n' + '\n'.join(line for line in text.splitlines() if line.strip()) + '\n'
+
+
+def inline(page, tag, element, code, directive):
+    """The page with `tag` replaced by `element` holding `code`, allowed by its hash in the content
+    policy's `directive`."""
     digest = base64.b64encode(hashlib.sha256(code.encode('utf-8')).digest()).decode('ascii')
-    tag = '<script src="%s"></script>' % name
-    if page.count(tag) != 1 or page.count("script-src 'self'") != 1:
-        sys.exit('make_site.py: the page needs one %s and one script-src \'self\'' % tag)
-    page = page.replace(tag, '<script>' + code + '</script>')
-    return page.replace("script-src 'self'", "script-src 'self' 'sha256-%s'" % digest)
+    policy = "%s 'self'" % directive
+    if page.count(tag) != 1 or page.count(policy) != 1 or ('</' + element) in code:
+        sys.exit('make_site.py: the page needs one %s and one %s, the code no </%s' % (tag, policy, element))
+    page = page.replace(tag, '<%s>%s</%s>' % (element, code, element))
+    return page.replace(policy, "%s 'sha256-%s'" % (policy, digest))
 
 
-def main(site, page, inline, loader, module, worker, version, files):
+def inline_script(page, name, code):
+    return inline(page, '<script src="%s"></script>' % name, 'script', code, 'script-src')
+
+
+def main(site, page, style, scripts, loader, module, worker, version, files):
     text = read(page).decode('utf-8')
-    for path in inline.split(','):
-        text = inline_script(text, os.path.basename(path), read(path).decode('utf-8'))
+    text = inline(text, '<link rel="stylesheet" href="%s">' % os.path.basename(style), 'style',
+                  style_only(read(style).decode('utf-8')), 'style-src')
+    for path in scripts.split(','):
+        text = inline_script(text, os.path.basename(path), code_only(read(path).decode('utf-8')))
+    text = inline_script(text, 'vellorin.js', code_only(read(loader).decode('utf-8'), '//# allFunctionsCalledOnLoad\n'))
     write(os.path.join(site, 'index.html'), text.encode('utf-8'))
-    write(os.path.join(site, 'vellorin.js'), b'//# allFunctionsCalledOnLoad\n' + read(loader))
     wasm = read(module)
     write(os.path.join(site, 'vellorin.wasm'), wasm)
     write(os.path.join(site, 'vellorin-module.js'),
@@ -69,6 +87,6 @@ def main(site, page, inline, loader, module, worker, version, files):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 9:
+    if len(sys.argv) < 10:
         sys.exit(__doc__)
-    main(*sys.argv[1:8], sys.argv[8:])
+    main(*sys.argv[1:9], sys.argv[9:])

@@ -137,8 +137,8 @@ var LibraryVellorinMenus = {
 
     // Beside the canvas: the pages of the attached menu that the panel names, under their titles.
     buildHelp: function() {
-      var panel = document.getElementById('help');
-      var pages = (panel.dataset.pages || '').split('|');
+      var panel = document.getElementById('pages');
+      var pages = (document.getElementById('help').dataset.pages || '').split('|');
       Object.keys(VPMenus.attached).forEach(function(button) {
         VPMenus.menus[VPMenus.attached[button]].entries.forEach(function(entry) {
           var sub = entry.submenu && VPMenus.menus[entry.submenu];

@@ -1,4 +1,4 @@
-// Ahead of emscripten's loader in vellorin.js: where the module comes from. Served, it is the
+// Ahead of emscripten's loader in the page: where the module comes from. Served, it is the
 // answer to the request the page's head made at once (boot.js), compiled while it arrives; a host
 // that names it with another type gets it compiled whole once it is in. Opened from a folder,
 // vellorin-module.js brings it as text. A module that does not arrive whole makes the page say so

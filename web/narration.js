@@ -100,10 +100,11 @@ var LibraryVellorinNarration = {
   },
 
   vellorinNarrationShow: function(view, messages) {
-    if (view) VN.view();
+    if (view) VPWindow.whenDrawn(VN.view);  // the first picture goes out before the table is made
     if (messages) VN.say();
   },
 };
 
+LibraryVellorinNarration.vellorinNarrationShow__deps = ['$VPWindow'];
 autoAddDeps(LibraryVellorinNarration, '$VN');
 mergeInto(LibraryManager.library, LibraryVellorinNarration);

@@ -1,7 +1,7 @@
-// Inlined into the page's head after boot.js (make_site.py): the WebGL 2 context and the three
-// programs draw.js draws with, handed to the GL before the stylesheet, the loader and the module
-// arrive, so that the GL compiles the shaders while they travel. window.js puts this canvas in
-// the page's place for it; draw.js takes the programs (vellorinGL), and links them again with
+// Inlined into the page's head after its style (make_site.py): the canvas, its WebGL 2 context and
+// the programs draw.js draws with, handed to the GL before the rest of the page and the module
+// arrive, so that the GL compiles the shaders while they travel. canvas_place.js puts this canvas
+// in the page; draw.js takes the programs (vellorinGL), and links them again with
 // vellorinPrograms for a context lost and restored. No context: the page says why (window.js).
 (function() {
   // The programs `names` of those for glyph runs (points), for plain points and one-pixel lines
@@ -116,23 +116,27 @@
                     wide: [wideVs, wideFs, ['aFrom', 'aColor', 'aTo']] };
     var programs = {};
     names.forEach(function(name) { programs[name] = link.apply(null, sources[name]); });
+    // Once the GL has passed a fence set after them, they are compiled and linked: a GL without
+    // KHR_parallel_shader_compile can say so only this way without holding the page (draw.js).
+    var fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    names.forEach(function(name) { programs[name].fence = fence; });
     gl.flush();  // the GL starts compiling now, not when the frame's commands go
     return programs;
   };
 
-  // The page's size for the canvas until the program asks for its own (window.js), so the context
-  // is made at the canvas's size and need not resize its buffers behind the shaders' compiling.
-  var canvas = document.getElementById('canvas');
-  VPSize.shape(canvas.width, canvas.height);
-  VPSize.watchSize();  // GLUT calls reshape when the window is first shown and whenever its size changes
+  // The canvas and its context are made here, in the page's head, before any of the page is shown:
+  // making a WebGL context holds the page's thread a long while, and here that holds back nothing
+  // the learner could already see or use. Its size is what the page will give it where the page's
+  // sides take their usual room (the style's --side on each side); canvas_place.js puts it in the
+  // page, where canvas_size.js corrects the size if the guess was wrong.
+  var canvas = document.createElement('canvas');
+  var side = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--side')) || 0;
+  var size = VPSize.pixelSize(document.documentElement.clientWidth - 2 * side, window.devicePixelRatio || 1);
+  canvas.width = size[0];
+  canvas.height = size[1];
   var gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
-  window.vellorinGL = { gl: gl, programs: null };
+  window.vellorinGL = { gl: gl, canvas: canvas, programs: null };
   if (!gl) return;
-  // Until the program's first frame the canvas shows the page's background, as it did before it
-  // had a context: an opaque context starts black.
-  var background = getComputedStyle(document.body).backgroundColor.match(/[\d.]+/g) || [255, 255, 255];
-  gl.clearColor(background[0] / 255, background[1] / 255, background[2] / 255, 1);
-  gl.clear(gl.COLOR_BUFFER_BIT);
   gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
   // Wider lines come only with large canvases, after the first frame's programs (draw.js).
   window.vellorinGL.programs = window.vellorinPrograms(gl, ['points', 'plain']);

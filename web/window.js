@@ -65,8 +65,8 @@ var LibraryVellorinWindow = {
     waiting: [],  // what runs once the window is prepared
     prepare: function() {
       // The shaders compile while the page is laid out, the glyphs are made (a few steps of
-      // their own, glyphs.js) and the module travels, and are waited for once the GL says they are
-      // done (KHR_parallel_shader_compile) or, where it cannot say, once the module is in.
+      // their own, glyphs.js) and the module travels, and are taken once the GL is done with them
+      // (draw.js: compiled), without holding the page meanwhile.
       var steps = VPWindow.steps = VPWindow.steps || [
         function() {
           VPWindow.cp1252 = VPWindow.cp1252 || new TextDecoder('windows-1252');
@@ -100,6 +100,29 @@ var LibraryVellorinWindow = {
     },
 
     focusCanvas: function() { document.getElementById('canvas').focus({ preventScroll: true }); },
+
+    // What the first picture does not need waits until it is drawn: the table of points
+    // (narration.js), the help pages in the panel, the offer to install and keep the page, and the
+    // canvas's focus (unless the learner has put
+    // the focus elsewhere meanwhile). Done in a task of its own after the first frame, or else at
+    // the start of the second.
+    afterFirstFrame: function() {
+      if (VPWindow.finished) return;
+      VPWindow.finished = true;
+      VPWindow.drawn.splice(0).forEach(function(then) { then(); });
+      VPMenus.buildHelp();
+      VPWindow.offerOffline();
+      var active = document.activeElement;
+      if (VPWindow.status.webgl && (!active || active === document.body)) VPWindow.focusCanvas();
+    },
+    finished: false,
+    drawn: [],  // what runs then, once
+
+    // Runs `then` now if the first picture is out, else then; once for each time it is asked.
+    whenDrawn: function(then) {
+      if (VPWindow.finished) then();
+      else if (VPWindow.drawn.indexOf(then) < 0) VPWindow.drawn.push(then);
+    },
   },
   $VPWindow__deps: ['$VPDraw', '$VPGlyphs', '$VPMenus'],
 
@@ -107,22 +130,23 @@ var LibraryVellorinWindow = {
     VPWindow.cp1252 = VPWindow.cp1252 || new TextDecoder('windows-1252');
     document.title = VPWindow.decode(title);
     window.vellorinStatus = VPWindow.status;
-    VPWindow.offerOffline();
     var resized = width !== VPSize.size[0] || height !== VPSize.size[1];
     VPSize.shape(width, height);
     if (!VPDraw.gl) return;
     if (resized) VPSize.fit();
     VPDraw.watchContext(document.getElementById('canvas'));
     VPInput.listen();
-    VPWindow.focusCanvas();
   },
   vellorinCreateWindow__deps: ['$VPDraw', '$VPInput'],
 
   vellorinStartLoop: function() {
-    VPMenus.buildHelp();
-    if (!VPWindow.status.webgl) return;  // nothing to draw on; the page says why
+    if (!VPWindow.status.webgl) {  // nothing to draw on; the page says why
+      VPWindow.afterFirstFrame();
+      return;
+    }
     function frame() {
       if (VPWindow.status.ended) return;
+      if (VPWindow.status.frames > 0) VPWindow.afterFirstFrame();
       // The ratio changes with zoom or on another screen, not always with an event to say so.
       VPSize.checkRatio();
       if (!VPDraw.lost) {
@@ -133,7 +157,10 @@ var LibraryVellorinWindow = {
           }
           _vellorinFrame();
         });
-        if (++VPWindow.status.frames === 1) VPWindow.status.firstFrame = performance.now();
+        if (++VPWindow.status.frames === 1) {
+          VPWindow.status.firstFrame = performance.now();
+          setTimeout(VPWindow.afterFirstFrame, 0);
+        }
       }
       requestAnimationFrame(frame);
     }
