@@ -156,29 +156,33 @@ busy = float(split['busy_ms'])
 split_table = [row(label, split[k], f'{100 * float(split[k]) / busy:.0f} %') for k, label in split_parts]
 split_table.append(row(f'All sampled main-thread time ({split["frames"]} frames)', split['busy_ms'], '100 %'))
 
-# visit.mjs: "visit round N network NET kind first|return first_ms F longest_ms L long_tasks K bytes B";
+# visit.mjs: "visit round N network NET kind first|return|floor first_ms F drawn_ms D longest_ms L
+# long_tasks K bytes B";
 # lighthouse.mjs: "lighthouse round N performance P ... tbt_ms T si_ms S". Each kind of visit (and
 # each score) is shown with its three rounds and judged by the worst of them.
 visits = [pairs(l.split()[1:]) for l in open(path('web_visits.txt')) if l.startswith('visit ')]
 audits = [pairs(l.split()[1:]) for l in open(path('web_lighthouse.txt')) if l.startswith('lighthouse ')]
-VISITS = [  # (network, kind, label, target in ms)
+VISITS = [  # (network, kind, label, target in ms; none for the floor page, the comparison)
     ('none', 'first', 'First visit, unthrottled network', 800),
     ('slow4g', 'first', "First visit, DevTools' slow 4G", 1500),
     ('slow4g', 'return', "Return visit (the service worker has the site), slow 4G", 500),
     ('offline', 'return', 'Return visit, offline', 500),
+    ('none', 'floor', 'The floor page, first visit, unthrottled network', None),
+    ('slow4g', 'floor', "The floor page, first visit, DevTools' slow 4G", None),
 ]
 visit_table, visit_summary = [], []
 for network, kind, label, target in VISITS:
     runs = [v for v in visits if v['network'] == network and v['kind'] == kind]
     firsts = [int(v['first_ms']) for v in runs]
     longest = max(int(v['longest_ms']) for v in runs)
-    ok = max(firsts) <= target
-    visit_table.append(row(label, ' / '.join(f'{f} ms' for f in firsts), f'<= {target} ms', met(ok),
-                           f'{longest} ms', ' / '.join(v['long_tasks'] for v in runs),
+    ok = target is not None and max(firsts) <= target
+    goal = f'<= {target} ms' if target else ''
+    visit_table.append(row(label, ' / '.join(f'{f} ms' for f in firsts), ' / '.join(f'{v["drawn_ms"]} ms' for v in runs),
+                           goal, met(ok) if target else '', f'{longest} ms', ' / '.join(v['long_tasks'] for v in runs),
                            ' / '.join(f'{int(v["bytes"]):,}' for v in runs)))
     visit_summary.append(row(f'Page: {label.lower()}, navigation to first picture (3 rounds)',
-                             ' / '.join(f'{f} ms' for f in firsts), f'<= {target} ms', met(ok)))
-    if network == 'none':
+                             ' / '.join(f'{f} ms' for f in firsts), goal, met(ok) if target else ''))
+    if network == 'none' and kind == 'first':
         visit_summary.append(row('Page: longest main-thread task up to 3 s after the first picture, 4x CPU',
                                  f'{longest} ms', '<= 50 ms', met(longest <= 50)))
 SCORES = [('performance', 95), ('accessibility', 100), ('best-practices', 100), ('seo', 100)]

@@ -62,7 +62,7 @@ web() {
   node tests/web/fps.mjs "${WEB_SECONDS:-8}" >"$work/web_fps.new"
   mv "$work/web_fps.new" "$work/web_fps.txt"
   echo "bench: the page's first and return visits, behind nginx"
-  node tests/web/visit.mjs build-web/site "${WEB_ROUNDS:-3}" >"$work/web_visits.new"
+  node tests/web/visit.mjs build-web/site build-web/floor "${WEB_ROUNDS:-3}" >"$work/web_visits.new"
   mv "$work/web_visits.new" "$work/web_visits.txt"
   node bench/web/lighthouse.mjs build-web/site "${WEB_ROUNDS:-3}" >"$work/web_lighthouse.new"
   mv "$work/web_lighthouse.new" "$work/web_lighthouse.txt"

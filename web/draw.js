@@ -9,7 +9,7 @@ var LibraryVellorinDraw = {
   $VPDraw: {
     gl: null,
     lost: false,  // the GPU went away; nothing is drawn until it comes back
-    points: null,      // the program for runs with glyphs, with its uniforms
+    points: null,      // the program for runs with glyphs
     plain: null,       // the program for points and one-pixel lines without glyphs
     wide: null,        // the program for lines wider than a pixel
     buffer: null,      // the one vertex buffer
@@ -19,34 +19,55 @@ var LibraryVellorinDraw = {
     clearValues: null, // the context's clear colour (r, g, b) and depth, as last set
     capacity: 0,       // vertices the buffer holds
     cursor: 0,         // where the frame's next draw goes in it
+    // The uniform block every program reads (programs.js), as the page last set it: the viewport
+    // (at 0), the scales (4: points, glyphs, wide lines' width), the glyphs' boxes (8) and origins
+    // (8 + 1024); the part set since it last went to the GL (floats from, to), and its buffer.
+    block: null,       // made with the first context: a Float32Array of 8 + 2 * 1024 floats
+    changed: null,
+    blockBuffer: null,
+    unchecked: [],     // programs whose link is checked once the page has time (checkLinks)
 
     // What the program set, sent again to a restored context.
     state: { depthTest: false, depthFunc: 0x0201, viewport: [0, 0, 0, 0] },
 
     drawing: function() { return VPDraw.gl && !VPDraw.lost; },
 
-    // Whether the GL has finished compiling the programs the first frame uses, where it can tell
-    // without waiting: it says so (KHR_parallel_shader_compile), or it has passed the fence set
-    // after them; a GL that can do neither is given until the module is in (`waited`), then
-    // waited for.
-    compiled: function(waited) {
-      var gl = VPDraw.gl, programs = [VPDraw.points, VPDraw.plain];
-      var parallel = gl.getExtension('KHR_parallel_shader_compile');
-      if (parallel) {
-        return programs.every(function(p) { return gl.getProgramParameter(p.program, parallel.COMPLETION_STATUS_KHR); });
-      }
-      var fence = VPDraw.points.fence;
-      return fence ? gl.getSyncParameter(fence, gl.SYNC_STATUS) === gl.SIGNALED : waited;
+    // A program that did not link is a fault of the GL's (the shaders are fixed): said, with the
+    // GL's logs, once the first picture is out and the page has a moment, since asking holds the
+    // page until the GL has caught up. A lost context answers nothing, and is not asked.
+    checkLater: function(p) {
+      VPDraw.unchecked.push(p);
+      VPWindow.whenDrawn(function() { setTimeout(VPDraw.checkLinks, 1000); });
     },
 
-    checked: function(p, names) {
+    checkLinks: function() {
       var gl = VPDraw.gl;
-      if (!gl.getProgramParameter(p.program, gl.LINK_STATUS)) {
+      if (!VPDraw.drawing() || gl.isContextLost()) return;
+      VPDraw.unchecked.splice(0).forEach(function(p) {
+        if (gl.getProgramParameter(p.program, gl.LINK_STATUS)) return;
         var logs = p.shaders.map(function(s) { return gl.getShaderInfoLog(s); });
         throw new Error(logs.concat([gl.getProgramInfoLog(p.program)]).join('\n'));
+      });
+    },
+
+    // Sets `values` in the uniform block from `at`, where they differ; they go to the GL with the
+    // next draw (sendBlock).
+    setBlock: function(at, values) {
+      var block = VPDraw.block, c = VPDraw.changed;
+      for (var k = 0; k < values.length; ++k) {
+        if (block[at + k] === values[k]) continue;
+        block[at + k] = values[k];
+        if (!c) c = VPDraw.changed = [at + k, at + k + 1];
+        c[0] = Math.min(c[0], at + k);
+        c[1] = Math.max(c[1], at + k + 1);
       }
-      names.forEach(function(n) { p.uniforms[n] = gl.getUniformLocation(p.program, n); });
-      return p;
+    },
+
+    sendBlock: function() {
+      var c = VPDraw.changed;
+      if (!c) return;
+      VPDraw.gl.bufferSubData(VPDraw.gl.UNIFORM_BUFFER, c[0] * 4, VPDraw.block, c[0], c[1] - c[0]);
+      VPDraw.changed = null;
     },
 
     // Every GL object and every piece of state: made at start and again after a lost context.
@@ -65,6 +86,8 @@ var LibraryVellorinDraw = {
       VPDraw.points = programs.points;
       VPDraw.plain = programs.plain;
       VPDraw.wide = null;
+      VPDraw.unchecked = [];  // a lost context's programs are not the GL's to answer for
+      VPDraw.block = VPDraw.block || new Float32Array(8 + 2 * 1024);
       VPGlyphs.reset();
     },
 
@@ -74,8 +97,7 @@ var LibraryVellorinDraw = {
     startWide: function() {
       var stride = VPDraw.stride;
       VPDraw.wide = window.vellorinPrograms(VPDraw.gl, ['wide']).wide;
-      VPDraw.gl.deleteSync(VPDraw.wide.fence);  // taken at its first use, done or not
-      VPDraw.wide.unchecked = ['uViewport', 'uWidth'];
+      VPDraw.checkLater(VPDraw.wide);
       VPDraw.vaos.wide = VPDraw.attributes(VPDraw.wide, [['aFrom', 4, 0, 2 * stride], ['aColor', 3, 16, 2 * stride], ['aTo', 4, stride, 2 * stride]], 1);
       VPDraw.current = null;  // the vertex array bound is the new one
     },
@@ -105,15 +127,16 @@ var LibraryVellorinDraw = {
 
     finishGL: function() {
       var gl = VPDraw.gl;
-      VPDraw.checked(VPDraw.points, ['uViewport', 'uScale', 'uGlyphScale', 'uMetrics', 'uAtlas']);
-      VPDraw.checked(VPDraw.plain, ['uViewport', 'uScale']);
-      if (VPDraw.points.fence) gl.deleteSync(VPDraw.points.fence);
-      VPDraw.points.fence = VPDraw.plain.fence = null;
+      VPDraw.checkLater(VPDraw.points);
+      VPDraw.checkLater(VPDraw.plain);
       VPDraw.blending = false;
       VPDraw.clearValues = [NaN, NaN, NaN, NaN];  // unknown: set at the first clear
-      gl.useProgram(VPDraw.points.program);
-      gl.uniform1i(VPDraw.points.uniforms.uMetrics, 0);
-      gl.uniform1i(VPDraw.points.uniforms.uAtlas, 1);
+      // The uniform block's buffer, at the binding every program's block starts with (0); all of
+      // it goes to the GL with the first draw.
+      VPDraw.blockBuffer = gl.createBuffer();
+      gl.bindBufferBase(gl.UNIFORM_BUFFER, 0, VPDraw.blockBuffer);
+      gl.bufferData(gl.UNIFORM_BUFFER, VPDraw.block.byteLength, gl.DYNAMIC_DRAW);
+      VPDraw.changed = [0, VPDraw.block.length];
       // One buffer for every draw; each program reads it through its own vertex array.
       VPDraw.buffer = gl.createBuffer();
       VPDraw.vaos = {
@@ -146,28 +169,8 @@ var LibraryVellorinDraw = {
       });
     },
 
-    // Sets a float uniform of the program in use only when its value changes.
-    uniform: function(p, name, value) {
-      if (p.values[name] === value) return;
-      p.values[name] = value;
-      VPDraw.gl.uniform1f(p.uniforms[name], value);
-    },
-
-    // Sets the viewport uniform of the program in use when the viewport has changed (each change
-    // makes a new state.viewport).
-    viewport: function(p) {
-      var v = VPDraw.state.viewport;
-      if (p.viewport === v) return;
-      p.viewport = v;
-      VPDraw.gl.uniform4f(p.uniforms.uViewport, v[0], v[1], v[2], v[3]);
-    },
-
     use: function(p, vao) {
       if (VPDraw.current === p) return;
-      if (p.unchecked) {
-        VPDraw.checked(p, p.unchecked);
-        p.unchecked = null;
-      }
       VPDraw.current = p;
       VPDraw.gl.useProgram(p.program);
       VPDraw.gl.bindVertexArray(vao);
@@ -239,23 +242,17 @@ var LibraryVellorinDraw = {
         VPDraw.blending = blend;
         if (blend) gl.enable(gl.BLEND); else gl.disable(gl.BLEND);
       }
+      VPDraw.setBlock(0, VPDraw.state.viewport);
+      VPDraw.setBlock(4, [VPSize.scale, VPGlyphs.glyphScale, width]);
+      VPDraw.sendBlock();
       if (kind === 1 && width > 1) {
         if (!VPDraw.wide) VPDraw.startWide();
         VPDraw.use(VPDraw.wide, VPDraw.vaos.wide);
         VPDraw.wide.point(first * 32);
-        VPDraw.viewport(VPDraw.wide);
-        VPDraw.uniform(VPDraw.wide, 'uWidth', width);
         gl.drawArraysInstanced(gl.TRIANGLES, 0, 6, n >> 1);
         continue;
       }
-      if (kind === 2) {
-        VPDraw.use(VPDraw.points, VPDraw.vaos.points);
-        VPDraw.uniform(VPDraw.points, 'uGlyphScale', VPGlyphs.glyphScale);
-      } else {
-        VPDraw.use(VPDraw.plain, VPDraw.vaos.plain);
-      }
-      VPDraw.viewport(VPDraw.current);
-      VPDraw.uniform(VPDraw.current, 'uScale', VPSize.scale);
+      VPDraw.use(kind === 2 ? VPDraw.points : VPDraw.plain, kind === 2 ? VPDraw.vaos.points : VPDraw.vaos.plain);
       gl.drawArrays(kind === 1 ? gl.LINES : gl.POINTS, first, n);
     }
   },

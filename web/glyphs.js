@@ -9,7 +9,7 @@ var LibraryVellorinGlyphs = {
     font: null,        // the bitmap font, as the program handed it over
     glyphScale: 0,     // the scale the glyph texture was made for (0: none yet)
     blended: false,    // whether the glyphs are blended (the serif face's edges) or opaque bitmaps
-    glyphTextures: null,
+    atlas: null,       // the glyph texture
     wanted: null,      // the characters the serif face is made for (1 each), those drawn among them
     made: null,        // the characters the texture holds (1 each)
 
@@ -17,7 +17,7 @@ var LibraryVellorinGlyphs = {
     // again at the next draw.
     reset: function() {
       var gl = VPDraw.gl;
-      VPGlyphs.glyphTextures = [gl.createTexture(), gl.createTexture()];
+      VPGlyphs.atlas = gl.createTexture();
       VPGlyphs.glyphScale = 0;
     },
 
@@ -126,15 +126,15 @@ var LibraryVellorinGlyphs = {
           metrics.set([b.x, b.y, b.w, b.h], c * 4);
           metrics.set([b.ox, b.oy, 0, 0], (256 + c) * 4);
         });
+        // The boxes go in the frame's uniform block, the glyphs into the texture at unit 0, the
+        // one the glyph program's only sampler reads.
+        VPDraw.setBlock(8, metrics);
         gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-        [[VPGlyphs.glyphTextures[0], gl.RGBA32F, 256, 2, gl.RGBA, gl.FLOAT, metrics],
-         [VPGlyphs.glyphTextures[1], gl.R8, atlasWidth, atlasHeight, gl.RED, gl.UNSIGNED_BYTE, atlas]].forEach(function(t, unit) {
-          gl.activeTexture(gl.TEXTURE0 + unit);
-          gl.bindTexture(gl.TEXTURE_2D, t[0]);
-          gl.texImage2D(gl.TEXTURE_2D, 0, t[1], t[2], t[3], 0, t[4], t[5], t[6]);
-          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-        });
+        gl.activeTexture(gl.TEXTURE0);
+        gl.bindTexture(gl.TEXTURE_2D, VPGlyphs.atlas);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8, atlasWidth, atlasHeight, 0, gl.RED, gl.UNSIGNED_BYTE, atlas);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
         // The serif face's edges are partly covered pixels, blended (draw.js turns blending on for
         // the glyphs' draws); GLUT's bitmaps are opaque.
         VPGlyphs.blended = !bitmaps;

@@ -5,9 +5,18 @@
 // vellorinPrograms for a context lost and restored. No context: the page says why (window.js).
 (function() {
   // The programs `names` of those for glyph runs (points), for plain points and one-pixel lines
-  // (plain) and for wider lines (wide), each compiled and linked; their status is asked for later
-  // (draw.js), so the GL can compile them meanwhile.
+  // (plain) and for wider lines (wide), each compiled and linked; nothing here or in draw.js waits
+  // for the GL to be done with them: the first frame's draws wait in the GL, not in the page.
   window.vellorinPrograms = function(gl, names) {
+    // What every vertex shader reads of the frame: one uniform block, which the GL binds to its
+    // buffer 0 without being told (draw.js fills it), so nothing asks the GL where a uniform is and
+    // waits for its answer. The viewport (x, y, width, height); the scale of points, of glyphs and
+    // the width of wide lines; each character's glyph: its box in the glyph texture (x, y, width,
+    // height) and its origin (glyphs.js).
+    var frame = 'layout(std140) uniform Frame {\n' +
+      '  vec4 uViewport; vec4 uScales; vec4 uCells[256]; vec4 uOrigins[256];\n' +
+      '};\n' +
+      '#define uScale uScales.x\n#define uGlyphScale uScales.y\n#define uWidth uScales.z\n';
     // Vertices arrive in clip space. Points are squares of their size in pixels (times the
     // scale), centred as a desktop GL centres non-smooth points: odd sizes on a pixel centre,
     // even sizes on a corner. A glyph vertex (negative size) is a square point sprite over the
@@ -22,10 +31,8 @@
       '      vec2 c = mod(size, 2.0) == 1.0 ? floor(w) + 0.5 : floor(w + 0.5);\n' +
       '      p.xy = ((c - uViewport.xy) / uViewport.zw * 2.0 - 1.0) * p.w;\n' +
       '    }\n';
-    var vs = '#version 300 es\n' +
+    var vs = '#version 300 es\n' + frame +
       'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
-      'uniform vec4 uViewport; uniform float uScale; uniform float uGlyphScale;\n' +
-      'uniform highp sampler2D uMetrics;\n' +
       'out vec3 vColor; flat out vec4 vGlyph; flat out vec2 vCorner;\n' +
       'void main() {\n' +
       '  vec4 p = aPosition;\n' +
@@ -33,8 +40,8 @@
       '  float size;\n' +
       '  if (aSize < 0.0) {\n' +
       '    int c = int(-aSize);\n' +
-      '    vec4 cell = texelFetch(uMetrics, ivec2(c, 0), 0);\n' +
-      '    vec2 origin = texelFetch(uMetrics, ivec2(c, 1), 0).xy;\n' +
+      '    vec4 cell = uCells[c];\n' +
+      '    vec2 origin = uOrigins[c].xy;\n' +
       '    vec2 corner = floor(vec2(p.x + p.w * uGlyphScale, p.y) - origin);\n' +
       '    size = max(cell.z, cell.w);\n' +
       '    size += mod(size - cell.z, 2.0);\n' +
@@ -48,7 +55,7 @@
       '  vColor = aColor;\n' +
       '}\n';
     var fs = '#version 300 es\nprecision highp float;\n' +
-      'uniform highp sampler2D uAtlas;\n' +
+      'uniform highp sampler2D uAtlas;\n' +  // the only sampler: texture unit 0, where it starts
       'in vec3 vColor; flat in vec4 vGlyph; flat in vec2 vCorner; out vec4 color;\n' +
       'void main() {\n' +
       '  float alpha = 1.0;\n' +
@@ -61,9 +68,8 @@
       '  color = vec4(vColor, alpha);\n' +
       '}\n';
     // Runs without glyphs (most of the frame: the samples) skip the glyphs' texture look-ups.
-    var plainVs = '#version 300 es\n' +
+    var plainVs = '#version 300 es\n' + frame +
       'in vec4 aPosition; in vec3 aColor; in float aSize;\n' +
-      'uniform vec4 uViewport; uniform float uScale;\n' +
       'out vec3 vColor;\n' +
       'void main() {\n' +
       '  vec4 p = aPosition;\n' +
@@ -79,9 +85,8 @@
       'void main() { color = vec4(vColor, 1.0); }\n';
     // Lines wider than a pixel, one instance a line: a quad along it, as wide as the scale in
     // the direction across its major axis, as a desktop GL widens aliased lines.
-    var wideVs = '#version 300 es\n' +
+    var wideVs = '#version 300 es\n' + frame +
       'in vec4 aFrom; in vec4 aTo; in vec3 aColor;\n' +
-      'uniform vec4 uViewport; uniform float uWidth;\n' +
       'out vec3 vColor;\n' +
       'void main() {\n' +
       '  vec3 a = aFrom.xyz / aFrom.w, b = aTo.xyz / aTo.w;\n' +
@@ -109,17 +114,13 @@
         shaders.push(shader);
       });
       gl.linkProgram(program);
-      return { program: program, shaders: shaders, attributes: attributes, uniforms: {}, values: {}, viewport: null };  // values: those last set
+      return { program: program, shaders: shaders, attributes: attributes };
     };
     var vertex = ['aPosition', 'aColor', 'aSize'];
     var sources = { points: [vs, fs, vertex], plain: [plainVs, plainFs, vertex],
                     wide: [wideVs, wideFs, ['aFrom', 'aColor', 'aTo']] };
     var programs = {};
     names.forEach(function(name) { programs[name] = link.apply(null, sources[name]); });
-    // Once the GL has passed a fence set after them, they are compiled and linked: a GL without
-    // KHR_parallel_shader_compile can say so only this way without holding the page (draw.js).
-    var fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
-    names.forEach(function(name) { programs[name].fence = fence; });
     gl.flush();  // the GL starts compiling now, not when the frame's commands go
     return programs;
   };

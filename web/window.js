@@ -64,9 +64,8 @@ var LibraryVellorinWindow = {
     steps: null,
     waiting: [],  // what runs once the window is prepared
     prepare: function() {
-      // The shaders compile while the page is laid out, the glyphs are made (a few steps of
-      // their own, glyphs.js) and the module travels, and are taken once the GL is done with them
-      // (draw.js: compiled), without holding the page meanwhile.
+      // The shaders compile in the GL while the page is laid out, the glyphs are made (a few
+      // steps of their own, glyphs.js) and the module travels; nothing waits for them here.
       var steps = VPWindow.steps = VPWindow.steps || [
         function() {
           VPWindow.cp1252 = VPWindow.cp1252 || new TextDecoder('windows-1252');
@@ -79,11 +78,6 @@ var LibraryVellorinWindow = {
         },
         function() { if (VPDraw.gl) VPDraw.finishGL(); },
       ];
-      // Shaders still compiling: the last step waits, without holding the page.
-      if (VPWindow.prepared === steps.length - 1 && VPDraw.gl && !VPDraw.compiled(VPWindow.waiting.length > 0)) {
-        setTimeout(VPWindow.prepare, 4);
-        return;
-      }
       if (VPWindow.prepared < steps.length) steps[VPWindow.prepared++]();
       if (VPWindow.prepared < steps.length) {
         setTimeout(VPWindow.prepare, 0);

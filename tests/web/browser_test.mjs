@@ -586,7 +586,7 @@ const special = {
     const { page } = await openPage(browser, own.url);
     try {
       await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active
-        && !!(await caches.match('vellorin.js')) && !!(await caches.match('index.html')), { timeout: TIMEOUT, polling: 500 });
+        && !!(await caches.match('vellorin.wasm')) && !!(await caches.match('index.html')), { timeout: TIMEOUT, polling: 500 });
       await own.stop();
       await page.reload({ timeout: TIMEOUT });
       await page.waitForFunction(() => window.vellorinStatus && window.vellorinStatus.frames >= 2, { timeout: TIMEOUT });
@@ -1065,11 +1065,11 @@ async function windowedRightClick(url) {
 const server = process.env.VELLORIN_URL ? { url: process.env.VELLORIN_URL, stop: () => {} } : await startServer();
 after(() => server.stop());
 
-// A first visit whose connection drops after the page: the loader cut short (a syntax error), or
-// the module's request reset. The page says so and offers to try again, which then starts the
-// program. Chromium's request interception stands in for the network.
+// A first visit whose connection drops: the page cut short in its loader (the page is one file up
+// to the module), or the module's request reset after the page. The page says so and offers to try
+// again, which then starts the program. Chromium's request interception stands in for the network.
 async function cutConnection(browser, url) {
-  for (const [file, cut] of [['vellorin.js', 'short'], ['vellorin.wasm', 'reset']]) {
+  for (const [file, cut] of [['', 'short'], ['vellorin.wasm', 'reset']]) {
     const context = await browser.createBrowserContext();  // no cache, no service worker
     const page = await context.newPage();
     try {
@@ -1079,7 +1079,7 @@ async function cutConnection(browser, url) {
         if (!cutting || !request.url().endsWith('/' + file)) return request.continue();
         if (cut === 'reset') return request.abort('connectionreset');
         const whole = await (await fetch(request.url())).text();
-        return request.respond({ status: 200, contentType: 'text/javascript', body: whole.slice(0, whole.length >> 1) });
+        return request.respond({ status: 200, contentType: 'text/html', body: whole.slice(0, whole.length * 0.75) });
       });
       await page.goto(url, { timeout: TIMEOUT });
       await page.waitForFunction(() => !document.getElementById('failed').hidden, { timeout: TIMEOUT });
@@ -1128,6 +1128,6 @@ for (const name of (process.env.VELLORIN_BROWSERS || 'chromium firefox webkit').
     test('a long random session: frames keep coming, memory stays, Reset gives the first picture', () => soak(browser, server.url));
     for (const [title, how] of Object.entries(devices)) test(`device: ${title}`, () => deviceCase(browser, server.url, how));
     test('windowed, under X: a right click shows no menu of the browser', () => windowedRightClick(server.url));
-    test('a connection cut after the page: the page says so and loads again', () => cutConnection(browser, server.url));
+    test('a connection cut in the page or after it: the page says so and loads again', () => cutConnection(browser, server.url));
   });
 }
