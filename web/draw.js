@@ -37,8 +37,10 @@ var LibraryVellorinDraw = {
     // page until the GL has caught up. A lost context answers nothing, and is not asked.
     checkLater: function(p) {
       VPDraw.unchecked.push(p);
-      VPWindow.whenDrawn(function() { setTimeout(VPDraw.checkLinks, 1000); });
+      VPWindow.whenDrawn(VPDraw.checkSoon);
     },
+
+    checkSoon: function() { setTimeout(VPDraw.checkLinks, 1000); },
 
     checkLinks: function() {
       var gl = VPDraw.gl;

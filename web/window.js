@@ -96,10 +96,10 @@ var LibraryVellorinWindow = {
     focusCanvas: function() { document.getElementById('canvas').focus({ preventScroll: true }); },
 
     // What the first picture does not need waits until it is drawn: the table of points
-    // (narration.js), the help pages in the panel, the offer to install and keep the page, and the
-    // canvas's focus (unless the learner has put
-    // the focus elsewhere meanwhile). Done in a task of its own after the first frame, or else at
-    // the start of the second.
+    // (narration.js), the check of the programs' link (draw.js), the help pages in the panel, the
+    // offer to install and keep the page, and the canvas's focus (unless the learner has put the
+    // focus elsewhere meanwhile). Done in a task of its own after the first frame, or else at the
+    // start of the second.
     afterFirstFrame: function() {
       if (VPWindow.finished) return;
       VPWindow.finished = true;
