@@ -5,8 +5,8 @@
 // vellorinPrograms for a context lost and restored. No context: the page says why (window.js).
 (function() {
   // The programs `names` of those for glyph runs (points), for plain points and one-pixel lines
-  // (plain) and for wider lines (wide), each compiled and linked; nothing here or in draw.js waits
-  // for the GL to be done with them: the first frame's draws wait in the GL, not in the page.
+  // (plain) and for wider lines (wide), each compiled and linked; draw.js asks the GL nothing of
+  // them (where a uniform is, whether they linked) before the first picture is out.
   window.vellorinPrograms = function(gl, names) {
     // What every vertex shader reads of the frame: one uniform block, which the GL binds to its
     // buffer 0 without being told (draw.js fills it), so nothing asks the GL where a uniform is and
@@ -140,5 +140,10 @@
   if (!gl) return;
   gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
   // Wider lines come only with large canvases, after the first frame's programs (draw.js).
-  window.vellorinGL.programs = window.vellorinPrograms(gl, ['points', 'plain']);
+  var programs = window.vellorinGL.programs = window.vellorinPrograms(gl, ['points', 'plain']);
+  // A program's first use waits until the GL has linked it (the browser asks). The page waits for
+  // that here instead, while the GL has nothing else to do (soon it paints the page too) and the
+  // wait holds back nothing that could be seen or used.
+  gl.getProgramParameter(programs.plain.program, gl.LINK_STATUS);
+  gl.getProgramParameter(programs.points.program, gl.LINK_STATUS);
 })();
