@@ -89,6 +89,11 @@ const server = await startNginx(site);
 const floorServer = await startNginx(floor);
 const browser = await launch();
 try {
+  // A phone's browser is running when the learner opens the page: a visit to the floor page first,
+  // not counted, so that no round measures the browser's own start (its GPU process).
+  const warm = await browser.createBrowserContext();
+  await (await visit(warm, floorServer.url, UNTHROTTLED)).page.close();
+  await warm.close();
   for (let round = 1; round <= rounds; ++round) {
     for (const [name, network] of [['none', null], ['slow4g', SLOW]]) {
       const context = await browser.createBrowserContext();
