@@ -232,20 +232,23 @@ var LibraryVellorinDraw = {
     VPDraw.cursor += count;
     gl.bufferSubData(gl.ARRAY_BUFFER, base * 32, HEAPF32, vertices >> 2, count * 8);
     var width = Math.round(VPSize.scale);
+    VPDraw.setBlock(0, VPDraw.state.viewport);
+    VPDraw.setBlock(4, [VPSize.scale, VPGlyphs.glyphScale, width]);
     var run = runs >> 2;
     for (var r = 0; r < runCount; ++r, run += 2) {
       var first = HEAP32[run], kind = HEAP32[run + 1];
       var n = (r + 1 < runCount ? HEAP32[run + 2] : count) - first;
       if (n <= 0) continue;
-      if (kind === 2) VPGlyphs.cover((vertices >> 2) + first * 8, n);
+      if (kind === 2) {
+        VPGlyphs.cover((vertices >> 2) + first * 8, n);  // may make the glyphs, for a new scale too
+        VPDraw.setBlock(5, [VPGlyphs.glyphScale]);
+      }
       first += base;
       var blend = kind === 2 && VPGlyphs.blended;
       if (blend !== VPDraw.blending) {
         VPDraw.blending = blend;
         if (blend) gl.enable(gl.BLEND); else gl.disable(gl.BLEND);
       }
-      VPDraw.setBlock(0, VPDraw.state.viewport);
-      VPDraw.setBlock(4, [VPSize.scale, VPGlyphs.glyphScale, width]);
       VPDraw.sendBlock();
       if (kind === 1 && width > 1) {
         if (!VPDraw.wide) VPDraw.startWide();

@@ -55,8 +55,8 @@ var LibraryVellorinWindow = {
       document.getElementById('nogl').hidden = false;
     },
 
-    // What the window needs before the program draws, past what the page began as soon as its
-    // style was in (the canvas's size, the WebGL 2 context and the shaders: programs.js): the page's
+    // What the window needs before the program draws, past what the page's head made (the canvas,
+    // its WebGL 2 context and the linked shaders: programs.js): the page's
     // notice if there is no context, and the glyphs. Made as soon as the loader runs, while the
     // module is still on its way, one step a task, so that no step holds the page long; the
     // module's program starts once all are done (whenPrepared).
