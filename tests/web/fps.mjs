@@ -41,8 +41,8 @@ const TEXT_PATTERN = /glyph/i;  // and any function named for glyphs, wherever i
 // Calls of a 2-D canvas (the layer the labels are drawn on), wherever they are made: the frame's
 // clear clears that layer too.
 const TEXT_NATIVE = new Set(['fillText', 'strokeText', 'measureText', 'clearRect', 'fillRect', 'drawImage', 'putImageData']);
-// The rest of the page's own scripts (vellorin.js: the platform's JavaScript and emscripten's
-// glue) and what they call (WebGL, requestAnimationFrame) is "gl", as are the thunks from
+// The rest of the page's own scripts (the platform's JavaScript and emscripten's glue, inline in
+// the page) and what they call (WebGL, requestAnimationFrame) is "gl", as are the thunks from
 // WebAssembly into them; the module's own functions are "wasm".
 const WASM_TO_JS = new Set(['wasm-to-js']);
 
@@ -145,7 +145,7 @@ function splitProfile(profile, site) {
   const parent = new Map();
   for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
   const isWasm = (url) => url.startsWith('wasm://') || url.endsWith('.wasm');
-  const isSite = (url) => url.startsWith(site) && url.endsWith('.js');
+  const isSite = (url) => url.startsWith(site) && !isWasm(url);  // the page itself: its scripts are inline
   const part = (id) => {
     const leaf = nodes.get(id).callFrame;
     if (leaf.functionName === '(idle)') return 'idle';
