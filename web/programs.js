@@ -138,7 +138,6 @@
   var gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
   window.vellorinGL = { gl: gl, canvas: canvas, programs: null };
   if (!gl) return;
-  gl.getExtension('KHR_parallel_shader_compile');  // lets draw.js ask whether they are done without waiting
   // Wider lines come only with large canvases, after the first frame's programs (draw.js).
   var programs = window.vellorinGL.programs = window.vellorinPrograms(gl, ['points', 'plain']);
   // A program's first use waits until the GL has linked it (the browser asks). The page waits for
