@@ -203,11 +203,9 @@ for root_dir, _, names in os.walk(site):
         full = os.path.join(root_dir, name)
         data = open(full, 'rb').read()
         gz = len(gzip.compress(data, 9, mtime=0))
-        served = name != 'vellorin-module.js'  # only a page opened from a folder reads it
-        if served:
-            raw_total, gz_total = raw_total + len(data), gz_total + gz
-        bytes_table.append(row(os.path.relpath(full, site), f'{len(data):,}', f'{gz:,}', 'yes' if served else 'no (folder only)'))
-bytes_table.append(row('All that a served page may fetch', f'{raw_total:,}', f'{gz_total:,}', ''))
+        raw_total, gz_total = raw_total + len(data), gz_total + gz
+        bytes_table.append(row(os.path.relpath(full, site), f'{len(data):,}', f'{gz:,}'))
+bytes_table.append(row('The whole site', f'{raw_total:,}', f'{gz_total:,}'))
 
 flags = []
 for entry in json.load(open(compile_commands)):

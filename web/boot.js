@@ -1,11 +1,18 @@
-// Inlined into the page's head (make_site.py), so it runs whatever else arrives. Served, it asks
-// for the module at once, so the module travels while the rest of the page (the loader inline at
-// its end) is parsed and run, and is compiled as it arrives (module.js takes the answer); opened
-// from a folder, the browser fetches nothing, and vellorin-module.js brings the module instead.
-// When the page or the module does not arrive whole (a dropped connection, a captive portal's page
-// in its place), the page says so and offers to load it again, rather than leave an empty canvas.
+// Inlined into the page's head (make_site.py), so it runs whatever else arrives. The module comes
+// in the page itself, as the text of its last script (the page is the one trip over the network),
+// which hands it to vellorinModuleArrived: compiled at once, while the loader gets the window ready
+// (module.js takes the compiled module). When the page does not arrive whole (a dropped
+// connection), the page says so and offers to load it again, rather than leave an empty canvas.
 (function() {
-  if (location.protocol !== 'file:') window.vellorinModule = fetch('vellorin.wasm', { credentials: 'same-origin' });
+  var arrived = null, whole = false;
+  window.vellorinModule = new Promise(function(resolve) { arrived = resolve; });
+  // Each character of `text` is one byte of the module plus one (make_site.py).
+  window.vellorinModuleArrived = function(text) {
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) - 1;
+    whole = true;
+    arrived(WebAssembly.compile(bytes));
+  };
   var failed = false;
   window.vellorinFailed = function() {
     if (failed) return;
@@ -19,12 +26,6 @@
     notice.hidden = false;
     again.focus();
   };
-  // The module's script from a folder that failed to load (its error reaches the window in the
-  // capture phase only), or that was cut short (its syntax error).
-  addEventListener('error', function(e) {
-    var source = e.target && e.target.src ? e.target.src : e.filename;
-    if (/vellorin-module\.js$/.test(source || '')) window.vellorinFailed();
-  }, true);
-  // A page cut short never ran the loader's last lines.
-  addEventListener('load', function() { if (!window.vellorinLoader) window.vellorinFailed(); });
+  // A page cut short never ran its last scripts: the loader's last lines or the module's.
+  addEventListener('load', function() { if (!window.vellorinLoader || !whole) window.vellorinFailed(); });
 })();

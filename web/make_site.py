@@ -9,10 +9,10 @@
   is parsed; the content policy allows each by its hash. The loader keeps a first line that asks
   the browser to compile all its functions at once (nearly all run as the page starts) instead of
   one by one at their first call.
-- vellorin.wasm: emscripten's MODULE, as it is. Served, the page asks for it from its head and
-  compiles it while it arrives: the only trip after the page's.
-- vellorin-module.js: the module as base64 text, for the page opened from a folder (file://),
-  where a browser fetches nothing; a served page never asks for it.
+- the module: emscripten's MODULE, inline as the page's last script, so that the page is the one
+  trip over the network a first visit makes, served or opened from a folder: a string with each
+  byte b as the character b + 1 (mod 256), which gzip compresses nearly as well as the module
+  itself (base64 would add a fifth), handed to vellorinModuleArrived (boot.js).
 - sw.js: WORKER with its version and its list of FILEs (paths within SITE, the files a visit
   needs), named for a hash over them all, so every new build has a new worker.
 Each file is written beside its place first, then renamed into place.
@@ -48,6 +48,18 @@ def style_only(style):
     return '\n' + '\n'.join(line for line in text.splitlines() if line.strip()) + '\n'
 
 
+# The characters a string in a script of the page cannot hold as they are: the quote, the escape,
+# the line ends (the page's parser also turns CR into LF), NUL (which it replaces) and '<' (which
+# could end the script or open a comment in it).
+ESCAPES = {0: '\\x00', 10: '\\n', 13: '\\r', 0x27: "\\'", 0x5c: '\\\\', 0x3c: '\\x3c'}
+
+
+def module_text(wasm):
+    """The module as the body of a JavaScript string: byte b as the character b + 1 (mod 256), so
+    that the module's most common byte, 0, is a plain character."""
+    return ''.join(ESCAPES.get(c, chr(c)) for c in ((b + 1) & 255 for b in wasm))
+
+
 def inline(page, tag, element, code, directive):
     """The page with `tag` replaced by `element` holding `code`, allowed by its hash in the content
     policy's `directive`."""
@@ -70,11 +82,8 @@ def main(site, page, style, scripts, loader, module, worker, version, files):
     for path in scripts.split(','):
         text = inline_script(text, os.path.basename(path), code_only(read(path).decode('utf-8')))
     text = inline_script(text, 'vellorin.js', code_only(read(loader).decode('utf-8'), '//# allFunctionsCalledOnLoad\n'))
+    text = inline_script(text, 'vellorin-module.js', "vellorinModuleArrived('%s');\n" % module_text(read(module)))
     write(os.path.join(site, 'index.html'), text.encode('utf-8'))
-    wasm = read(module)
-    write(os.path.join(site, 'vellorin.wasm'), wasm)
-    write(os.path.join(site, 'vellorin-module.js'),
-          b"window.vellorinModuleText = '" + base64.b64encode(wasm) + b"';\n")
     build = hashlib.sha256()
     for name in sorted(files):
         build.update(name.encode('utf-8') + b'\0' + hashlib.sha256(read(os.path.join(site, name))).digest())

@@ -586,7 +586,7 @@ const special = {
     const { page } = await openPage(browser, own.url);
     try {
       await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active
-        && !!(await caches.match('vellorin.wasm')) && !!(await caches.match('index.html')), { timeout: TIMEOUT, polling: 500 });
+        && !!(await caches.match('index.html')), { timeout: TIMEOUT, polling: 500 });
       await own.stop();
       await page.reload({ timeout: TIMEOUT });
       await page.waitForFunction(() => window.vellorinStatus && window.vellorinStatus.frames >= 2, { timeout: TIMEOUT });
@@ -607,7 +607,7 @@ const special = {
     const { page, errors } = await openPage(browser, own.url);
     try {
       await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active && navigator.serviceWorker.controller
-        && !!(await caches.match('vellorin.wasm')), { timeout: TIMEOUT, polling: 500 });
+        && !!(await caches.match('index.html')), { timeout: TIMEOUT, polling: 500 });
       const [first] = await page.evaluate(() => caches.keys());
       const index = path.join(folder, 'index.html'), worker = path.join(folder, 'sw.js');
       fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="build" content="second">\n<title>'));
@@ -1065,28 +1065,30 @@ async function windowedRightClick(url) {
 const server = process.env.VELLORIN_URL ? { url: process.env.VELLORIN_URL, stop: () => {} } : await startServer();
 after(() => server.stop());
 
-// A first visit whose connection drops: the page cut short in its loader (the page is one file up
-// to the module), or the module's request reset after the page. The page says so and offers to try
-// again, which then starts the program. Chromium's request interception stands in for the network.
+// A first visit whose connection drops: the page (one file, the module its last script) cut short
+// in its loader, or half-way through the module. The page says so and offers to try again, which
+// then starts the program. Chromium's request interception stands in for the network.
 async function cutConnection(browser, url) {
-  for (const [file, cut] of [['', 'short'], ['vellorin.wasm', 'reset']]) {
+  const whole = await (await fetch(url)).text();
+  const module = whole.lastIndexOf('<script>');  // the module's script, after the loader's
+  const cuts = { 'in the loader': whole.lastIndexOf('<script>', module - 1) + 1000,
+                 'in the module': Math.round((module + whole.length) / 2) };
+  for (const [where, length] of Object.entries(cuts)) {
     const context = await browser.createBrowserContext();  // no cache, no service worker
     const page = await context.newPage();
     try {
       let cutting = true;
       await page.setRequestInterception(true);
-      page.on('request', async (request) => {
-        if (!cutting || !request.url().endsWith('/' + file)) return request.continue();
-        if (cut === 'reset') return request.abort('connectionreset');
-        const whole = await (await fetch(request.url())).text();
-        return request.respond({ status: 200, contentType: 'text/html', body: whole.slice(0, whole.length * 0.75) });
+      page.on('request', (request) => {
+        if (!cutting || request.url() !== url) return request.continue();
+        return request.respond({ status: 200, contentType: 'text/html', body: whole.slice(0, length) });
       });
       await page.goto(url, { timeout: TIMEOUT });
       await page.waitForFunction(() => !document.getElementById('failed').hidden, { timeout: TIMEOUT });
       const notice = await page.$eval('#failed', (e) => ({ text: e.textContent, focused: document.activeElement.id,
                                                             height: e.getBoundingClientRect().height }));
       assert.ok(/n\u00e3o chegou inteiro/.test(notice.text) && notice.focused === 'again' && notice.height > 0,
-                `${file}: ${JSON.stringify(notice)}`);
+                `${where}: ${JSON.stringify(notice)}`);
       cutting = false;
       await Promise.all([page.waitForNavigation({ timeout: TIMEOUT }), page.click('#again')]);
       await page.waitForFunction(() => window.vellorinStatus && window.vellorinStatus.frames >= 2, { timeout: TIMEOUT });
@@ -1128,6 +1130,6 @@ for (const name of (process.env.VELLORIN_BROWSERS || 'chromium firefox webkit').
     test('a long random session: frames keep coming, memory stays, Reset gives the first picture', () => soak(browser, server.url));
     for (const [title, how] of Object.entries(devices)) test(`device: ${title}`, () => deviceCase(browser, server.url, how));
     test('windowed, under X: a right click shows no menu of the browser', () => windowedRightClick(server.url));
-    test('a connection cut in the page or after it: the page says so and loads again', () => cutConnection(browser, server.url));
+    test('a connection cut half-way through the page: the page says so and loads again', () => cutConnection(browser, server.url));
   });
 }
